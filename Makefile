@@ -1,0 +1,54 @@
+# The two commands every user needs: `make run` and `make test`.
+PRESET ?= default
+BUILD  := build/$(PRESET)
+JOBS   ?= $(shell nproc)
+ARGS   ?=
+
+# Tests that need a real X display run under Xvfb when there is none.
+XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1600x1000x24")
+
+.PHONY: all deps configure build run test test-asan stress bench fuzz format package clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja: | deps
+	cmake --preset $(PRESET) >/dev/null
+
+configure: deps
+	cmake --preset $(PRESET)
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/bin/tamarex $(ARGS)
+
+test: build
+	cd $(BUILD) && $(XRUN) ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test-asan:
+	$(MAKE) test PRESET=asan
+
+stress: build
+	cd $(BUILD) && $(XRUN) ctest --output-on-failure -L stress
+
+bench: build
+	cd $(BUILD) && $(XRUN) sh -c 'for b in bin/bench_*; do echo "== $$b"; ./$$b || exit 1; done'
+
+fuzz:
+	@scripts/install-deps --with-tools
+	cmake --preset fuzz >/dev/null
+	cmake --build build/fuzz -j $(JOBS)
+	@for f in build/fuzz/bin/fuzz_*; do echo "== $$f"; $$f -max_total_time=$${FUZZ_SECONDS:-30} || exit 1; done
+
+format:
+	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+clean:
+	rm -rf build

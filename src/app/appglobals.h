@@ -1,0 +1,44 @@
+#pragma once
+// The application globals: one object, created by start-up (and afresh by every test
+// case), handed to the frame, which hands it on to the windows it creates.
+
+#include "settings/prefer.h"
+
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Platform;
+class QWidget;
+class WebView;
+
+using WebViewFactory = std::function<WebView*(QWidget* parent)>;
+
+struct AppGlobals
+{
+    std::unique_ptr<Prefer> AppPref;
+    QString AppTitle;
+    QString AppPath;    // the program folder, no trailing separator
+    QString LizenzPath; // AppPath + "/Lizenz.txt"
+    QIcon AppIcon;
+    QIcon BrowserIcon;
+    bool SecondInstance = false;
+    bool AcceptHandoff = false;
+    bool BlockNewWindow = false;
+
+    Platform* platform = nullptr;  // not owned
+    WebViewFactory createWebView; // the engine adapter in the program, a fake in tests
+
+    // Sets AppPath and LizenzPath; AppTitle, icons from the resources.
+    void setAppPath(const QString& path);
+    void loadResources();
+
+    // The executable's folder when it is writable (a portable installation), else the
+    // user's data folder for the program.
+    static QString defaultAppPath();
+
+    // Writes the licence agreement into AppPath when it is missing there.
+    bool ensureLizenz() const;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// Start-up: decides whether this process becomes the running instance, restores the
+// frame from the preferences and opens the first browser window.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+struct AppGlobals;
+class MDIForm1;
+
+namespace AppInit {
+
+// The command line as one text: the arguments after the program name, joined by
+// single spaces, quotes and all.
+QString commandLine(const QStringList& arguments);
+
+// Runs the start-up steps. Returns the shown frame, or nullptr when start-up ended
+// (a hand-off, or a preferences file that cannot be read; the reason is on stderr).
+MDIForm1* Main(AppGlobals& app, const QString& commandLine);
+
+} // namespace AppInit

@@ -1,0 +1,41 @@
+// Tamarex: start-up of the program. Everything else lives in the libraries.
+
+#include "app/appglobals.h"
+#include "app/appinit.h"
+#include "app/mdiform1.h"
+#include "app/platform.h"
+#include "browser/webengineview.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    WebEngineView::prepareProcess();
+    QApplication a(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tamarex"));
+    QApplication::setApplicationVersion(QStringLiteral("5.3.5"));
+    QApplication::setDesktopFileName(QStringLiteral("tamarex"));
+
+    // German texts for the standard buttons of message boxes and file dialogs.
+    QTranslator qtGerman;
+    if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtGerman);
+
+    Platform platform;
+    AppGlobals app;
+    app.platform = &platform;
+    app.loadResources();
+    app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
+
+    // The frame goes before the globals and the application object.
+    std::unique_ptr<MDIForm1> frame(AppInit::Main(app, AppInit::commandLine(QApplication::arguments())));
+    if (!frame)
+        return 1;
+    return QApplication::exec();
+}

@@ -1,0 +1,306 @@
+#include "app/mdiform1.h"
+
+#include "app/appglobals.h"
+#include "app/platform.h"
+#include "browser/frmbrowser.h"
+#include "core/twips.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+MDIForm1::MDIForm1(AppGlobals& app, QWidget* parent) : QMainWindow(parent), m_app(app)
+{
+    setObjectName(u"MDIForm1"_s);
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName(u"MDIClient"_s);
+    m_mdiArea->setAccessibleName(u"Browser-Fenster"_s);
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* w) {
+        if (auto* b = qobject_cast<frmBrowser*>(w))
+            b->Form_Activate();
+    });
+    buildMenus();
+    buildStatusBar();
+    Form_Load();
+}
+
+MDIForm1::~MDIForm1() = default;
+
+void MDIForm1::buildMenus()
+{
+    mn_Datei = menuBar()->addMenu(u"&Datei"_s);
+    mn_Datei->setObjectName(u"mn_Datei"_s);
+    mn_Browser = mn_Datei->addAction(u"&Neuer Browser"_s);
+    mn_Browser->setObjectName(u"mn_Browser"_s);
+    mn_Browser->setShortcut(QKeySequence(Qt::Key_F12));
+    connect(mn_Browser, &QAction::triggered, this, &MDIForm1::mn_Browser_Click);
+    mn_Datei->addSeparator()->setObjectName(u"mn_t1"_s);
+    mn_Exit = mn_Datei->addAction(u"&Beenden"_s);
+    mn_Exit->setObjectName(u"mn_Exit"_s);
+    connect(mn_Exit, &QAction::triggered, this, &MDIForm1::mn_Exit_Click);
+
+    // The arrangement the user chose is nothing but the check mark on one of these.
+    auto arrangement = [this](const QString& name, const QString& text) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(name);
+        a->setCheckable(true);
+        a->setEnabled(false);
+        return a;
+    };
+    mn_Untereinander = arrangement(u"mn_Untereinander"_s, u"&Untereinander"_s);
+    mn_Nebeneinander = arrangement(u"mn_Nebeneinander"_s, u"&Nebeneinander"_s);
+    mn_Kaskadiert = arrangement(u"mn_Kaskadiert"_s, u"&Kaskadiert"_s);
+}
+
+void MDIForm1::buildStatusBar()
+{
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(u"StatusBar1"_s);
+    m_statusBar->setSizeGripEnabled(true);
+    m_datePanel = new QLabel(m_statusBar);
+    m_datePanel->setObjectName(u"Panel1"_s);
+    m_timePanel = new QLabel(m_statusBar);
+    m_timePanel->setObjectName(u"Panel2"_s);
+    m_textPanel = new QLabel(m_statusBar);
+    m_textPanel->setObjectName(u"Panel3"_s);
+    m_textPanel->setAccessibleName(u"Statustext"_s);
+    m_textPanel->setTextFormat(Qt::PlainText);
+    m_textPanel->setMinimumWidth(1);
+    m_textPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_statusBar->addWidget(m_datePanel);
+    m_statusBar->addWidget(m_timePanel);
+    m_statusBar->addWidget(m_textPanel, 1);
+    setStatusBar(m_statusBar);
+    updateClock();
+    m_clock.setInterval(1000);
+    connect(&m_clock, &QTimer::timeout, this, &MDIForm1::updateClock);
+    m_clock.start();
+}
+
+void MDIForm1::updateClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale de(QLocale::German, QLocale::Germany);
+    m_datePanel->setText(de.toString(now.date(), u"dd.MM.yyyy"_s));
+    m_timePanel->setText(de.toString(now.time(), u"HH:mm"_s));
+}
+
+void MDIForm1::setStatusText(const QString& text)
+{
+    m_textPanel->setText(text);
+}
+
+QString MDIForm1::statusText() const
+{
+    return m_textPanel->text();
+}
+
+qreal MDIForm1::dpi() const
+{
+    return logicalDpiX();
+}
+
+void MDIForm1::Form_Load()
+{
+    HistoryOpen = false;
+    ArchiveOpen = false;
+    setAcceptDrops(true);
+}
+
+void MDIForm1::Form_Activate()
+{
+    m_statusBar->setVisible(StatusVisible);
+}
+
+void MDIForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+    QMainWindow::changeEvent(event);
+}
+
+frmBrowser* MDIForm1::browserByKey(const QString& key) const
+{
+    for (const auto& [k, w] : m_colBrowser) {
+        if (k == key)
+            return w;
+    }
+    return nullptr;
+}
+
+frmBrowser* MDIForm1::activeBrowser() const
+{
+    return qobject_cast<frmBrowser*>(m_mdiArea->activeSubWindow());
+}
+
+void MDIForm1::AddToHistory(const QString& url, const QString& title)
+{
+    const qint16 rows = m_app.AppPref ? m_app.AppPref->HistoryRows() : 0;
+    m_history.AddToHistory(url, title, rows);
+}
+
+void MDIForm1::LockFrame(bool locked)
+{
+    setAcceptDrops(!locked);
+    m_app.AcceptHandoff = !locked;
+}
+
+void MDIForm1::VisitUrl(const QString& url)
+{
+    if (url.isEmpty())
+        return;
+    NextUrl = url;
+    mn_Browser_Click();
+    NextUrl.clear();
+}
+
+void MDIForm1::NewBrowser()
+{
+    (void)CreateBrowser();
+}
+
+void MDIForm1::mn_Browser_Click()
+{
+    (void)CreateBrowser();
+    NextUrl.clear();
+}
+
+frmBrowser* MDIForm1::CreateBrowser()
+{
+    auto* w = new frmBrowser(*this);
+    const Prefer* pref = m_app.AppPref.get();
+    w->setStartUrl(!NextUrl.isEmpty() ? NextUrl : (pref ? pref->HomeUrl() : QString()));
+    m_mdiArea->addSubWindow(w);
+    w->Form_Load();
+    w->picAddress()->setVisible(pref ? pref->Adresszeile() : true);
+    w->tbToolBar()->setVisible(pref ? pref->Toolbar() : true);
+    w->show();
+    w->PubResize();
+    ++m_browserSeq;
+    ++BrowserCount;
+    const QString key = QString::number(m_browserSeq);
+    m_colBrowser.append({key, QPointer<frmBrowser>(w)});
+    w->setBrowserNr(m_browserSeq);
+    applyArrangement();
+    return w;
+}
+
+void MDIForm1::browserUnloaded(frmBrowser* window)
+{
+    --BrowserCount;
+    setStatusText(QString());
+    const QString key = QString::number(window->BrowserNr());
+    for (qsizetype i = 0; i < m_colBrowser.size(); ++i) {
+        if (m_colBrowser[i].first == key) {
+            m_colBrowser.removeAt(i);
+            break;
+        }
+    }
+}
+
+namespace {
+QList<QMdiSubWindow*> tileable(QMdiArea* area)
+{
+    QList<QMdiSubWindow*> out;
+    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (w->isVisible() && !w->isMinimized())
+            out << w;
+    }
+    return out;
+}
+} // namespace
+
+void MDIForm1::tileHorizontally()
+{
+    const QList<QMdiSubWindow*> wins = tileable(m_mdiArea);
+    if (wins.isEmpty())
+        return;
+    const QRect r = m_mdiArea->viewport()->rect();
+    const int n = int(wins.size());
+    int y = 0;
+    for (int i = 0; i < n; ++i) {
+        const int h = (r.height() - y) / (n - i);
+        wins[i]->showNormal();
+        wins[i]->setGeometry(0, y, r.width(), h);
+        y += h;
+    }
+}
+
+void MDIForm1::tileVertically()
+{
+    const QList<QMdiSubWindow*> wins = tileable(m_mdiArea);
+    if (wins.isEmpty())
+        return;
+    const QRect r = m_mdiArea->viewport()->rect();
+    const int n = int(wins.size());
+    int x = 0;
+    for (int i = 0; i < n; ++i) {
+        const int w = (r.width() - x) / (n - i);
+        wins[i]->showNormal();
+        wins[i]->setGeometry(x, 0, w, r.height());
+        x += w;
+    }
+}
+
+void MDIForm1::applyArrangement()
+{
+    if (mn_Untereinander->isChecked())
+        tileHorizontally();
+    else if (mn_Kaskadiert->isChecked())
+        m_mdiArea->cascadeSubWindows();
+    else if (mn_Nebeneinander->isChecked())
+        tileVertically();
+}
+
+void MDIForm1::mn_Exit_Click()
+{
+    close();
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event)
+{
+    // Every browser window closes first and leaves colBrowser on its own.
+    m_mdiArea->closeAllSubWindows();
+    if (!m_colBrowser.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    Form_Unload();
+    QMainWindow::closeEvent(event);
+}
+
+void MDIForm1::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    if (m_app.SecondInstance || !m_app.AppPref)
+        return;
+    Prefer& pref = *m_app.AppPref;
+    const Qt::WindowStates st = windowState();
+    if (!(st & (Qt::WindowMinimized | Qt::WindowMaximized))) {
+        pref.setMdiHeight(twips::fromPixels(height(), dpi()));
+        pref.setMdiWidth(twips::fromPixels(width(), dpi()));
+    }
+    pref.setMdiState(st & Qt::WindowMinimized ? 1 : (st & Qt::WindowMaximized ? 2 : 0));
+    const FileResult saved = pref.SavePref();
+    if (!saved && m_app.platform) {
+        m_app.platform->messageBox(this, QMessageBox::Warning, u"Meldung"_s,
+                                   u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error),
+                                   QMessageBox::Ok, QMessageBox::Ok);
+    }
+}

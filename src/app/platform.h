@@ -1,0 +1,59 @@
+#pragma once
+// The program's few contacts with the desktop: message boxes, file dialogs, starting
+// other programs, the drive list and the clipboard. Everything goes through this
+// class so that a test can answer a dialog or see which program would have started.
+// The base class is the real thing; tests derive from it.
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+struct DriveEntry
+{
+    QString rootPath; // what a navigation to the drive opens
+    QString label;    // the volume's name, may be empty
+    // The text of the drive menu entry: the root path, then the label in brackets.
+    QString menuText() const;
+};
+
+struct FileDialogRequest
+{
+    QString title;
+    QString filter;        // Qt filter syntax: "Name (*.ext);;Other (*)"
+    int filterIndex = 1;   // 1-based, as the dialog component counts
+    QString directory;
+    QString fileName;      // preset file name (kept between calls by the caller)
+};
+
+class Platform
+{
+public:
+    virtual ~Platform() = default;
+
+    enum class LaunchResult { Started, NotFound, Failed };
+
+    virtual QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                                   const QString& text, QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton);
+
+    // Empty when the user cancels. selectedFilterIndex gets the 1-based filter chosen.
+    virtual QString saveFileName(QWidget* parent, const FileDialogRequest& request, int* selectedFilterIndex = nullptr);
+    virtual QString openFileName(QWidget* parent, const FileDialogRequest& request);
+
+    // Starts a program without waiting for it. A program that does not exist or
+    // cannot be executed is NotFound.
+    virtual LaunchResult startDetached(const QString& program, const QStringList& arguments);
+
+    // Mounted, ready file systems, in the order the system lists them.
+    virtual QList<DriveEntry> drives();
+
+    virtual QString clipboardText();
+    virtual void setClipboardText(const QString& text);
+
+    // True when `program` names something that can be started: an executable file,
+    // or a bare name found on PATH.
+    static bool isExecutable(const QString& program);
+};

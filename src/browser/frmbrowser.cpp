@@ -1,0 +1,467 @@
+#include "browser/frmbrowser.h"
+
+#include "app/appglobals.h"
+#include "app/mdiform1.h"
+#include "app/platform.h"
+#include "browser/webview.h"
+#include "core/dropdata.h"
+#include "core/textutil.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Design geometry of the address bar, in pixels.
+constexpr int kAddressBarHeight = 26;
+constexpr int kLabelLeft = 6;
+constexpr int kComboLeft = 50;
+
+// The toolbar's own widget fills the client area of the sub-window.
+class BrowserClient : public QWidget
+{
+public:
+    explicit BrowserClient(std::function<void()> onResize) : m_onResize(std::move(onResize)) {}
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_onResize(); }
+
+private:
+    std::function<void()> m_onResize;
+};
+
+QIcon themed(const char* name, QStyle::StandardPixmap fallback, const QStyle* style)
+{
+    return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
+}
+
+} // namespace
+
+frmBrowser::frmBrowser(MDIForm1& frame) : m_frame(frame)
+{
+    setObjectName(u"frmBrowser"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_timTimer.setObjectName(u"timTimer"_s);
+    m_timTimer.setInterval(300);
+    connect(&m_timTimer, &QTimer::timeout, this, &frmBrowser::timTimer_Timer);
+    buildControls();
+}
+
+frmBrowser::~frmBrowser() = default;
+
+void frmBrowser::buildControls()
+{
+    m_client = new BrowserClient([this] {
+        dockBars();
+        Form_Resize();
+    });
+    m_client->setObjectName(u"client"_s);
+    setWidget(m_client);
+
+    m_tbToolBar = new QToolBar(m_client);
+    m_tbToolBar->setObjectName(u"tbToolBar"_s);
+    m_tbToolBar->setAccessibleName(u"Navigation"_s);
+    m_tbToolBar->setIconSize(QSize(20, 20));
+    m_tbToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_tbToolBar->setMovable(false);
+    m_tbToolBar->setFloatable(false);
+
+    struct Def
+    {
+        const char* key;
+        QString tip;
+        const char* theme;
+        QStyle::StandardPixmap fallback;
+    };
+    const Def defs[] = {
+        {"Back", u"Zurück"_s, "go-previous", QStyle::SP_ArrowBack},
+        {"Forward", u"Vorwärts"_s, "go-next", QStyle::SP_ArrowForward},
+        {"Stop", u"Abbruch"_s, "process-stop", QStyle::SP_BrowserStop},
+        {"Refresh", u"Aktualisieren"_s, "view-refresh", QStyle::SP_BrowserReload},
+        {"Home", u"Startseite"_s, "go-home", QStyle::SP_DirHomeIcon},
+        {"Search", u"Suchen"_s, "system-search", QStyle::SP_FileDialogContentsView},
+    };
+    for (const Def& d : defs) {
+        const QString key = QString::fromLatin1(d.key);
+        QAction* a = m_tbToolBar->addAction(themed(d.theme, d.fallback, style()), d.tip);
+        a->setObjectName(key);
+        a->setData(key);
+        a->setToolTip(d.tip);
+        connect(a, &QAction::triggered, this, [this, key] { tbToolBar_ButtonClick(key); });
+    }
+
+    m_driveMenu = new QMenu(this);
+    m_driveMenu->setObjectName(u"DriveMenu"_s);
+    connect(m_driveMenu, &QMenu::triggered, this, &frmBrowser::tbToolBar_ButtonMenuClick);
+    auto* drive = new QAction(themed("drive-harddisk", QStyle::SP_DriveHDIcon, style()), u"Laufwerke"_s, this);
+    drive->setObjectName(u"Drive"_s);
+    drive->setData(u"Drive"_s);
+    drive->setToolTip(u"Laufwerke"_s);
+    drive->setMenu(m_driveMenu);
+    connect(drive, &QAction::triggered, this, [this] { tbToolBar_ButtonClick(u"Drive"_s); });
+    m_tbToolBar->addAction(drive);
+    m_driveButton = qobject_cast<QToolButton*>(m_tbToolBar->widgetForAction(drive));
+    if (m_driveButton)
+        m_driveButton->setPopupMode(QToolButton::MenuButtonPopup);
+
+    m_sepAction = m_tbToolBar->addSeparator();
+    m_sepAction->setObjectName(u"Sep"_s);
+    m_sepAction->setData(u"Sep"_s);
+    m_sepAction->setVisible(false);
+
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(u"ProgressBar1"_s);
+    m_progress->setAccessibleName(u"Ladeanzeige"_s);
+    m_progress->setRange(0, 9);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(75, 13);
+    m_progressAction = m_tbToolBar->addWidget(m_progress);
+    m_progressAction->setVisible(false);
+
+    m_picAddress = new QWidget(m_client);
+    m_picAddress->setObjectName(u"picAddress"_s);
+    m_lblAddress = new QLabel(u"&Adresse:"_s, m_picAddress);
+    m_lblAddress->setObjectName(u"lblAddress"_s);
+    m_cboAddress = new QComboBox(m_picAddress);
+    m_cboAddress->setObjectName(u"cboAddress"_s);
+    m_cboAddress->setAccessibleName(u"Adresse"_s);
+    m_cboAddress->setEditable(true);
+    m_cboAddress->setInsertPolicy(QComboBox::NoInsert);
+    m_cboAddress->setMaxVisibleItems(20);
+    m_cboAddress->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cboAddress->setMinimumContentsLength(10);
+    m_lblAddress->setBuddy(m_cboAddress);
+    m_cboAddress->lineEdit()->installEventFilter(this);
+    m_cboAddress->installEventFilter(this);
+    m_cboAddress->setAcceptDrops(true);
+    m_cboAddress->lineEdit()->setAcceptDrops(true);
+}
+
+QAction* frmBrowser::button(const QString& key) const
+{
+    for (QAction* a : m_tbToolBar->actions()) {
+        if (a->data().toString() == key)
+            return a;
+    }
+    return nullptr;
+}
+
+bool frmBrowser::progressVisible() const
+{
+    return m_progressAction->isVisible();
+}
+
+bool frmBrowser::separatorVisible() const
+{
+    return m_sepAction->isVisible();
+}
+
+void frmBrowser::Form_Load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    AppGlobals& app = m_frame.app();
+    app.BlockNewWindow = false;
+    setWindowIcon(app.BrowserIcon);
+
+    m_web = app.createWebView ? app.createWebView(m_client) : nullptr;
+    if (m_web) {
+        m_web->setObjectName(u"brwWebBrowser"_s);
+        m_web->setAccessibleName(u"Webseite"_s);
+        connect(m_web, &WebView::StatusTextChange, this, &frmBrowser::brwWebBrowser_StatusTextChange);
+        connect(m_web, &WebView::TitleChange, this, &frmBrowser::brwWebBrowser_TitleChange);
+        connect(m_web, &WebView::BeforeNavigate2, this, &frmBrowser::brwWebBrowser_BeforeNavigate2);
+        connect(m_web, &WebView::NewWindow2, this, &frmBrowser::brwWebBrowser_NewWindow2, Qt::DirectConnection);
+        connect(m_web, &WebView::NavigateComplete2, this, &frmBrowser::brwWebBrowser_NavigateComplete2);
+        ConfigureWebView();
+    }
+    fillDriveMenu();
+    // A start address of a lone double quote cannot be cleaned and is loaded as it is.
+    m_startUrl = textutil::stripQuotes(m_startUrl);
+    if (!m_startUrl.isEmpty()) {
+        StartBusy();
+        if (m_web)
+            m_web->Navigate(m_startUrl);
+    }
+}
+
+void frmBrowser::ConfigureWebView()
+{
+    m_web->setSilent(false);
+    m_web->setRegisterAsBrowser(false);
+    m_web->setRegisterAsDropTarget(true);
+    m_web->setOffline(false);
+}
+
+void frmBrowser::fillDriveMenu()
+{
+    m_driveMenu->clear();
+    const QList<DriveEntry> drives = m_frame.app().platform ? m_frame.app().platform->drives() : QList<DriveEntry>{};
+    for (qsizetype i = 0; i < drives.size(); ++i) {
+        QAction* a = m_driveMenu->addAction(drives[i].menuText());
+        a->setData(drives[i].rootPath);
+        if (i < drives.size() - 1)
+            m_driveMenu->addSeparator();
+    }
+}
+
+void frmBrowser::Form_Activate()
+{
+    m_tbToolBar->update();
+    if (auto* pref = m_frame.app().AppPref.get()) {
+        button(u"Home"_s)->setToolTip(pref->HomeUrl());
+        button(u"Search"_s)->setToolTip(pref->SearchEngine());
+    }
+}
+
+void frmBrowser::dockBars()
+{
+    const int w = m_client->width();
+    int top = 0;
+    if (!m_tbToolBar->isHidden()) {
+        m_tbToolBar->setGeometry(0, 0, w, m_tbToolBar->sizeHint().height());
+        top += m_tbToolBar->height();
+    }
+    const int comboHeight = m_cboAddress->sizeHint().height();
+    const int barHeight = qMax(kAddressBarHeight, comboHeight + 2);
+    m_picAddress->setGeometry(0, top, w, barHeight);
+    // The combo box starts at its design offset, or right of the label where the
+    // system font makes the label wider than that.
+    const int comboLeft = qMax(kComboLeft, kLabelLeft + m_lblAddress->sizeHint().width() + 4);
+    m_lblAddress->setGeometry(kLabelLeft, 0, comboLeft - kLabelLeft, barHeight);
+    m_cboAddress->move(comboLeft, (barHeight - comboHeight) / 2);
+    m_cboAddress->resize(m_cboAddress->width(), comboHeight);
+}
+
+void frmBrowser::Form_Resize()
+{
+    if (!m_web)
+        return;
+    const int W = m_client->width();
+    const int H = m_client->height();
+    if (W - m_cboAddress->x() > 0 && H - m_web->y() > 0) {
+        m_cboAddress->resize(W - m_cboAddress->x(), m_cboAddress->height());
+        const int top = (m_tbToolBar->isHidden() ? 0 : m_tbToolBar->height()) +
+                        (m_picAddress->isHidden() ? 0 : m_picAddress->height());
+        m_web->setGeometry(0, top, W, H - top);
+    }
+    m_client->update();
+}
+
+void frmBrowser::StartBusy()
+{
+    m_sepAction->setVisible(true);
+    m_progressAction->setVisible(true);
+    m_progress->setValue(m_progress->minimum());
+    m_progressStep = 0;
+    m_timTimer.start();
+}
+
+void frmBrowser::timTimer_Timer()
+{
+    if (!m_web || !m_web->Busy()) {
+        m_timTimer.stop();
+        m_progress->setValue(m_progress->minimum());
+        m_progressAction->setVisible(false);
+        m_sepAction->setVisible(false);
+        if (m_web) {
+            setWindowTitle(m_web->LocationName());
+            if (m_web->HasDocument() && !m_web->DocumentTitle().isEmpty())
+                setWindowTitle(m_web->DocumentTitle());
+        }
+        return;
+    }
+    setWindowTitle(u"In Bearbeitung..."_s);
+    m_progress->setValue(m_progressStep);
+    m_progressStep = (m_progress->maximum() > m_progressStep) ? quint8(m_progressStep + 1) : quint8(0);
+}
+
+void frmBrowser::tbToolBar_ButtonClick(const QString& key)
+{
+    AppGlobals& app = m_frame.app();
+    app.BlockNewWindow = false;
+    StartBusy();
+    if (!m_web)
+        return;
+    const Prefer* pref = app.AppPref.get();
+    if (key == u"Back") {
+        app.BlockNewWindow = true;
+        m_web->GoBack();
+    } else if (key == u"Forward") {
+        app.BlockNewWindow = true;
+        m_web->GoForward();
+    } else if (key == u"Refresh") {
+        app.BlockNewWindow = true;
+        m_web->Refresh();
+    } else if (key == u"Home") {
+        app.BlockNewWindow = true;
+        m_web->Navigate(pref ? pref->HomeUrl() : QString());
+    } else if (key == u"Search") {
+        app.BlockNewWindow = true;
+        m_web->Navigate(pref ? pref->SearchEngine() : QString());
+    } else if (key == u"Stop") {
+        m_timTimer.stop();
+        m_web->Stop();
+        m_progressAction->setVisible(false);
+        m_sepAction->setVisible(false);
+        if (!m_web->LocationName().isEmpty())
+            setWindowTitle(m_web->LocationName());
+    }
+}
+
+void frmBrowser::tbToolBar_ButtonMenuClick(QAction* entry)
+{
+    m_frame.app().BlockNewWindow = true;
+    StartBusy();
+    if (!m_web || m_web->isHidden() || !entry)
+        return;
+#ifdef Q_OS_WIN
+    // The drive letter and its colon.
+    m_web->Navigate(entry->text().left(2));
+#else
+    m_web->Navigate(entry->data().toString());
+#endif
+}
+
+void frmBrowser::cboAddress_OLEDragDrop(const QMimeData* data)
+{
+    const DropContent drop = readDrop(data);
+    if (drop.hasText)
+        m_cboAddress->setEditText(drop.text);
+    else if (!drop.files.isEmpty())
+        m_cboAddress->setEditText(drop.files.first());
+    else
+        return;
+    GoToAddress();
+}
+
+void frmBrowser::GoToAddress()
+{
+    if (m_updatingAddressList)
+        return;
+    StartBusy();
+    if (!m_web || m_web->isHidden())
+        return;
+    m_web->Navigate(m_cboAddress->currentText());
+    m_cboAddress->update();
+}
+
+bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_cboAddress && (watched == m_cboAddress->lineEdit() || watched == m_cboAddress)) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (watched == m_cboAddress->lineEdit() && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter))
+                GoToAddress();
+            break; // the key goes on as usual
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* d = static_cast<QDragMoveEvent*>(event);
+            if (d->mimeData()->hasText() || d->mimeData()->hasUrls()) {
+                d->acceptProposedAction();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Drop: {
+            auto* d = static_cast<QDropEvent*>(event);
+            cboAddress_OLEDragDrop(d->mimeData());
+            d->acceptProposedAction();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void frmBrowser::brwWebBrowser_StatusTextChange(const QString& text)
+{
+    m_frame.setStatusText(text);
+}
+
+void frmBrowser::brwWebBrowser_TitleChange(const QString&)
+{
+    m_frame.LockFrame(false);
+}
+
+void frmBrowser::brwWebBrowser_BeforeNavigate2(const QString&, bool*)
+{
+    StartBusy();
+}
+
+void frmBrowser::brwWebBrowser_NewWindow2(NewWindowRequest* request)
+{
+    AppGlobals& app = m_frame.app();
+    if (app.BlockNewWindow) {
+        request->Cancel = true;
+        app.BlockNewWindow = false;
+        return;
+    }
+    frmBrowser* w = m_frame.CreateBrowser();
+    if (!w)
+        return;
+    w->showNormal();
+    request->ppDisp = w->brwWebBrowser();
+}
+
+void frmBrowser::brwWebBrowser_NavigateComplete2(const QString& url)
+{
+    // Caption: the document's title, else the location's name.
+    QString title;
+    if (m_web->HasDocument()) {
+        title = m_web->DocumentTitle();
+        setWindowTitle(title);
+    }
+    if (title.isEmpty())
+        setWindowTitle(m_web->LocationName());
+
+    const QString current = m_web->LocationURL();
+    m_updatingAddressList = true;
+    const int found = m_cboAddress->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found >= 0)
+        m_cboAddress->removeItem(found);
+    m_cboAddress->insertItem(0, current);
+    m_cboAddress->setCurrentIndex(0);
+
+    const QString name = m_web->LocationName();
+    const QString recordedUrl = url.endsWith(name) ? current : url;
+    const QString recordedTitle = m_web->HasDocument() ? m_web->DocumentTitle() : name;
+    m_frame.AddToHistory(recordedUrl, recordedTitle);
+    m_updatingAddressList = false;
+
+    Form_Resize();
+    m_frame.LockFrame(false);
+}
+
+void frmBrowser::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    QMdiSubWindow::closeEvent(event);
+}
+
+void frmBrowser::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_timTimer.stop();
+    m_frame.browserUnloaded(this);
+}

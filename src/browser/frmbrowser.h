@@ -1,0 +1,98 @@
+#pragma once
+// A browser child window: toolbar, address bar and one web view, inside the frame.
+// Created only by MDIForm1::CreateBrowser.
+
+#include <QMdiSubWindow>
+#include <QString>
+#include <QTimer>
+
+class MDIForm1;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolBar;
+class QToolButton;
+class WebView;
+struct NewWindowRequest;
+
+class frmBrowser : public QMdiSubWindow
+{
+    Q_OBJECT
+public:
+    explicit frmBrowser(MDIForm1& frame);
+    ~frmBrowser() override;
+
+    void setStartUrl(const QString& v) { m_startUrl = v; }
+    QString StartUrl() const { return m_startUrl; }
+    void setBrowserNr(qint32 v) { m_browserNr = v; }
+    qint32 BrowserNr() const { return m_browserNr; }
+
+    // Creates the web view and starts loading StartUrl. Runs once; CreateBrowser calls
+    // it before it touches the window's controls.
+    void Form_Load();
+    bool isLoaded() const { return m_loaded; }
+    void Form_Activate();
+    void PubResize() { Form_Resize(); }
+
+    QWidget* picAddress() const { return m_picAddress; }
+    QToolBar* tbToolBar() const { return m_tbToolBar; }
+    QComboBox* cboAddress() const { return m_cboAddress; }
+    WebView* brwWebBrowser() const { return m_web; }
+    QProgressBar* ProgressBar1() const { return m_progress; }
+    // The loading indicator's parts as the user sees them.
+    bool progressVisible() const;
+    bool separatorVisible() const;
+    bool timerActive() const { return m_timTimer.isActive(); }
+    // Toolbar button by its key ("Back", "Forward", "Stop", "Refresh", "Home",
+    // "Search", "Drive", "Sep").
+    QAction* button(const QString& key) const;
+    QMenu* driveMenu() const { return m_driveMenu; }
+
+    void tbToolBar_ButtonClick(const QString& key);
+    void tbToolBar_ButtonMenuClick(QAction* entry);
+    void cboAddress_OLEDragDrop(const class QMimeData* data);
+    void timTimer_Timer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void ConfigureWebView();
+    void fillDriveMenu();
+    void StartBusy();
+    void GoToAddress();
+    void Form_Resize();
+    void Form_Unload();
+    void dockBars();
+
+    void brwWebBrowser_StatusTextChange(const QString& text);
+    void brwWebBrowser_TitleChange(const QString& text);
+    void brwWebBrowser_BeforeNavigate2(const QString& url, bool* cancel);
+    void brwWebBrowser_NewWindow2(NewWindowRequest* request);
+    void brwWebBrowser_NavigateComplete2(const QString& url);
+
+    MDIForm1& m_frame;
+    QString m_startUrl;
+    qint32 m_browserNr = 0;
+    bool m_loaded = false;
+    bool m_unloaded = false;
+    bool m_updatingAddressList = false;
+    quint8 m_progressStep = 0;
+
+    QWidget* m_client = nullptr;
+    QToolBar* m_tbToolBar = nullptr;
+    QToolButton* m_driveButton = nullptr;
+    QMenu* m_driveMenu = nullptr;
+    QAction* m_sepAction = nullptr;
+    QAction* m_progressAction = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QWidget* m_picAddress = nullptr;
+    QLabel* m_lblAddress = nullptr;
+    QComboBox* m_cboAddress = nullptr;
+    WebView* m_web = nullptr;
+    QTimer m_timTimer;
+};

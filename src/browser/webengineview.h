@@ -1,0 +1,54 @@
+#pragma once
+// Qt WebEngine behind WebView. The page decides (new windows, navigation requests)
+// and reports through signals; this view turns them into WebView's events and never
+// knows which window holds it.
+
+#include "browser/webview.h"
+
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+class WebEngineView : public WebView
+{
+    Q_OBJECT
+public:
+    explicit WebEngineView(QWidget* parent = nullptr);
+    ~WebEngineView() override;
+
+    // Call once before the application object exists: the engine's sandbox stays on
+    // except for a process running as root, where Chromium cannot start with it.
+    static void prepareProcess();
+    // The program's own profile: cookies and cache in the user's data folder.
+    static QWebEngineProfile* profile();
+
+    void Navigate(const QString& url) override;
+    void GoBack() override;
+    void GoForward() override;
+    void Refresh() override;
+    void Stop() override;
+    bool Busy() const override { return m_busy; }
+    QString LocationName() const override;
+    QString LocationURL() const override;
+    bool HasDocument() const override { return m_hasDocument; }
+    QString DocumentTitle() const override { return m_documentTitle; }
+    void setRegisterAsDropTarget(bool v) override;
+
+    QWebEnginePage* page() const;
+    QWebEngineView* engineView() const { return m_view; }
+
+    // Asked by the page when a script or link wants a new window: the page that is to
+    // show it, or nullptr to refuse.
+    QWebEnginePage* requestNewWindow();
+    void beforeNavigate(const QUrl& url);
+
+private:
+    void onLoadStarted();
+    void onLoadFinished(bool ok);
+    void refreshTitle(bool thenComplete);
+
+    QWebEngineView* m_view = nullptr;
+    bool m_busy = false;
+    bool m_hasDocument = false;
+    QString m_documentTitle;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// A fresh set of application globals per test case: the program folder is a
+// temporary directory, dialogs are scripted, web views are fakes.
+
+#include "app/appglobals.h"
+#include "support/fakewebview.h"
+#include "support/scriptedplatform.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+struct AppFixture
+{
+    QTemporaryDir dir;
+    ScriptedPlatform platform;
+    AppGlobals app;
+    QList<QPointer<FakeWebView>> views; // every web view created, in order
+
+    AppFixture()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        app.loadResources();
+        app.setAppPath(dir.path());
+        app.platform = &platform;
+        app.createWebView = [this](QWidget* parent) -> WebView* {
+            auto* v = new FakeWebView(parent);
+            views << v;
+            return v;
+        };
+    }
+
+    // Preferences loaded from the temporary folder (defaults on first use).
+    Prefer& loadPref()
+    {
+        app.AppPref = std::make_unique<Prefer>(app.AppPath, app.LizenzPath);
+        (void)app.AppPref->LoadPref();
+        return *app.AppPref;
+    }
+
+    FakeWebView* lastView() const { return views.isEmpty() ? nullptr : views.last().data(); }
+};
