@@ -46,6 +46,7 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
                   twips::toPixels(app.AppPref->MdiHeight(), frame->dpi()));
 
     frame->setWindowTitle(app.AppTitle);
+    frame->mn_Tamarex->setText(u"&Info über "_s + app.AppTitle);
     if (app.AppPref->MdiState() == 2)
         frame->setWindowState(Qt::WindowMaximized);
     if (!cmdLine.isEmpty() || app.AppPref->StartBrowser()) {

@@ -40,32 +40,6 @@ MDIForm1::MDIForm1(AppGlobals& app, QWidget* parent) : QMainWindow(parent), m_ap
 
 MDIForm1::~MDIForm1() = default;
 
-void MDIForm1::buildMenus()
-{
-    mn_Datei = menuBar()->addMenu(u"&Datei"_s);
-    mn_Datei->setObjectName(u"mn_Datei"_s);
-    mn_Browser = mn_Datei->addAction(u"&Neuer Browser"_s);
-    mn_Browser->setObjectName(u"mn_Browser"_s);
-    mn_Browser->setShortcut(QKeySequence(Qt::Key_F12));
-    connect(mn_Browser, &QAction::triggered, this, &MDIForm1::mn_Browser_Click);
-    mn_Datei->addSeparator()->setObjectName(u"mn_t1"_s);
-    mn_Exit = mn_Datei->addAction(u"&Beenden"_s);
-    mn_Exit->setObjectName(u"mn_Exit"_s);
-    connect(mn_Exit, &QAction::triggered, this, &MDIForm1::mn_Exit_Click);
-
-    // The arrangement the user chose is nothing but the check mark on one of these.
-    auto arrangement = [this](const QString& name, const QString& text) {
-        auto* a = new QAction(text, this);
-        a->setObjectName(name);
-        a->setCheckable(true);
-        a->setEnabled(false);
-        return a;
-    };
-    mn_Untereinander = arrangement(u"mn_Untereinander"_s, u"&Untereinander"_s);
-    mn_Nebeneinander = arrangement(u"mn_Nebeneinander"_s, u"&Nebeneinander"_s);
-    mn_Kaskadiert = arrangement(u"mn_Kaskadiert"_s, u"&Kaskadiert"_s);
-}
-
 void MDIForm1::buildStatusBar()
 {
     m_statusBar = new QStatusBar(this);
@@ -119,11 +93,14 @@ void MDIForm1::Form_Load()
     HistoryOpen = false;
     ArchiveOpen = false;
     setAcceptDrops(true);
+    // Right clicks on the grey client area arrive at the MDI area's viewport.
+    m_mdiArea->viewport()->installEventFilter(this);
 }
 
 void MDIForm1::Form_Activate()
 {
     m_statusBar->setVisible(StatusVisible);
+    setStatusChecks(!m_statusBar->isHidden());
 }
 
 void MDIForm1::changeEvent(QEvent* event)
@@ -144,7 +121,8 @@ frmBrowser* MDIForm1::browserByKey(const QString& key) const
 
 frmBrowser* MDIForm1::activeBrowser() const
 {
-    return qobject_cast<frmBrowser*>(m_mdiArea->activeSubWindow());
+    // The current child stays known while a menu or another program has the focus.
+    return qobject_cast<frmBrowser*>(m_mdiArea->currentSubWindow());
 }
 
 void MDIForm1::AddToHistory(const QString& url, const QString& title)

@@ -27,6 +27,8 @@ public:
     QList<FileDialogRequest> fileDialogs;
     QStringList fileAnswers; // empty string = cancelled
     int fileFilterAnswer = 0; // 0: keep the request's filter index
+    // Called while a file dialog "is shown", e.g. to check that the frame is locked.
+    std::function<void(const FileDialogRequest&)> onFileDialog;
 
     struct Launch
     {
@@ -54,6 +56,8 @@ public:
     QString saveFileName(QWidget*, const FileDialogRequest& r, int* selectedFilterIndex) override
     {
         fileDialogs << r;
+        if (onFileDialog)
+            onFileDialog(r);
         if (selectedFilterIndex)
             *selectedFilterIndex = fileFilterAnswer ? fileFilterAnswer : r.filterIndex;
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
@@ -61,6 +65,8 @@ public:
     QString openFileName(QWidget*, const FileDialogRequest& r) override
     {
         fileDialogs << r;
+        if (onFileDialog)
+            onFileDialog(r);
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
     }
 
