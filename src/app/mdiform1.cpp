@@ -173,6 +173,7 @@ frmBrowser* MDIForm1::CreateBrowser()
     const QString key = QString::number(m_browserSeq);
     m_colBrowser.append({key, QPointer<frmBrowser>(w)});
     w->setBrowserNr(m_browserSeq);
+    updateWindowCommandsEnabled();
     applyArrangement();
     return w;
 }
@@ -188,6 +189,7 @@ void MDIForm1::browserUnloaded(frmBrowser* window)
             break;
         }
     }
+    updateWindowCommandsEnabled();
 }
 
 namespace {

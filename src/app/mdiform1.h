@@ -174,6 +174,7 @@ private:
     void buildMenus();
     void buildContextMenu();
     void rebuildWindowList();
+    void updateWindowCommandsEnabled();
     void setArrangement(QAction* main);
     void setStatusChecks(bool on);
     void buildStatusBar();

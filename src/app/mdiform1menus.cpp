@@ -227,6 +227,14 @@ void MDIForm1::UpdateWindowMenu()
                            mn_ctxtNebeneinander, mn_ctxtKaskadiert})
             a->setChecked(false);
     }
+    updateWindowCommandsEnabled();
+}
+
+void MDIForm1::updateWindowCommandsEnabled()
+{
+    // Also run whenever a browser window opens or closes, so that the shortcut of
+    // "Schließen" works without opening the menu first.
+    const bool present = browserWindowsPresent();
     for (QAction* a : {mn_Untereinander, mn_Kaskadiert, mn_Nebeneinander, mn_Alleschließen, mn_Aktivschließen,
                        mn_Aktives->menuAction(), mn_ctxtUntereinander, mn_ctxtKaskadiert, mn_ctxtNebeneinander,
                        mn_ctxtAlleschließen, mn_ctxtAktivschließen, mn_ctxtAktives->menuAction()})

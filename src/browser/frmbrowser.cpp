@@ -36,6 +36,17 @@ class BrowserClient : public QWidget
 public:
     explicit BrowserClient(std::function<void()> onResize) : m_onResize(std::move(onResize)) {}
 
+    // Without a preferred size, new and cascaded windows would shrink to their title
+    // bar: three quarters of the frame's client area, as a fresh MDI child gets.
+    QSize sizeHint() const override
+    {
+        const QWidget* window = parentWidget();
+        const QWidget* area = window ? window->parentWidget() : nullptr;
+        if (area && area->width() > 0 && area->height() > 0)
+            return area->size() * 3 / 4;
+        return {640, 480};
+    }
+
 protected:
     void resizeEvent(QResizeEvent*) override { m_onResize(); }
 

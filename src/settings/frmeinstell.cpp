@@ -117,6 +117,7 @@ void frmEinstell::buildControls()
     grid->addWidget(Text3, row, 1);
     grid->addWidget(Command2, row++, 2);
     auto* historyRow = new QHBoxLayout;
+    historyRow->setSpacing(8);
     historyRow->addWidget(Combo1);
     historyRow->addWidget(Label5);
     historyRow->addStretch(1);
