@@ -87,8 +87,10 @@ void MDIForm1::buildMenus()
     mn_Fenster = bar->addMenu(u"&Fenster"_s);
     mn_Fenster->setObjectName(u"mn_Fenster"_s);
     mn_Fenster->menuAction()->setObjectName(u"mn_Fenster"_s);
-    mn_Untereinander = checkable(addItem(mn_Fenster, u"mn_Untereinander"_s, u"&Untereinander"_s), false, false);
-    mn_Nebeneinander = checkable(addItem(mn_Fenster, u"mn_Nebeneinander"_s, u"&Nebeneinander"_s), false, false);
+    mn_Untereinander =
+        checkable(addItem(mn_Fenster, u"mn_Untereinander"_s, u"&Untereinander"_s), false, false);
+    mn_Nebeneinander =
+        checkable(addItem(mn_Fenster, u"mn_Nebeneinander"_s, u"&Nebeneinander"_s), false, false);
     mn_Kaskadiert = checkable(addItem(mn_Fenster, u"mn_Kaskadiert"_s, u"&Kaskadiert"_s), false, false);
     addSeparator(mn_Fenster, u"mn_t2"_s);
     mn_Aktives = addSubmenu(mn_Fenster, u"mn_Aktives"_s, u"&Aktives Fenster"_s);
@@ -161,7 +163,8 @@ void MDIForm1::buildContextMenu()
         checkable(addItem(mn_ctxtFenster, u"mn_ctxtUntereinander"_s, u"Untereinander"_s), false, false);
     mn_ctxtNebeneinander =
         checkable(addItem(mn_ctxtFenster, u"mn_ctxtNebeneinander"_s, u"Nebeneinander"_s), false, false);
-    mn_ctxtKaskadiert = checkable(addItem(mn_ctxtFenster, u"mn_ctxtKaskadiert"_s, u"Kaskadiert"_s), false, false);
+    mn_ctxtKaskadiert =
+        checkable(addItem(mn_ctxtFenster, u"mn_ctxtKaskadiert"_s, u"Kaskadiert"_s), false, false);
     addSeparator(mn_ctxtFenster, u"mn_ctxt_1_1"_s);
     mn_ctxtAktives = addSubmenu(mn_ctxtFenster, u"mn_ctxtAktives"_s, u"Aktives Fenster"_s);
     mn_ctxtAktives->menuAction()->setEnabled(false);
@@ -235,9 +238,10 @@ void MDIForm1::updateWindowCommandsEnabled()
     // Also run whenever a browser window opens or closes, so that the shortcut of
     // "Schließen" works without opening the menu first.
     const bool present = browserWindowsPresent();
-    for (QAction* a : {mn_Untereinander, mn_Kaskadiert, mn_Nebeneinander, mn_Alleschließen, mn_Aktivschließen,
-                       mn_Aktives->menuAction(), mn_ctxtUntereinander, mn_ctxtKaskadiert, mn_ctxtNebeneinander,
-                       mn_ctxtAlleschließen, mn_ctxtAktivschließen, mn_ctxtAktives->menuAction()})
+    for (QAction* a :
+         {mn_Untereinander, mn_Kaskadiert, mn_Nebeneinander, mn_Alleschließen, mn_Aktivschließen,
+          mn_Aktives->menuAction(), mn_ctxtUntereinander, mn_ctxtKaskadiert, mn_ctxtNebeneinander,
+          mn_ctxtAlleschließen, mn_ctxtAktivschließen, mn_ctxtAktives->menuAction()})
         a->setEnabled(present);
 }
 
@@ -406,7 +410,8 @@ void MDIForm1::mn_Email_Click()
     if (mailClient.isEmpty()) {
         LockFrame(true);
         platform->messageBox(this, QMessageBox::Information, u"Meldung"_s,
-                             u"Bitte konfigurieren Sie Ihre E-Mail Anwendung."_s, QMessageBox::Ok, QMessageBox::Ok);
+                             u"Bitte konfigurieren Sie Ihre E-Mail Anwendung."_s, QMessageBox::Ok,
+                             QMessageBox::Ok);
         LockFrame(false);
         mn_Einstellungen_Click();
         return;

@@ -137,8 +137,8 @@ void frmEinstell::buildControls()
     line->setFrameShadow(QFrame::Sunken);
 
     auto* buttons = new QHBoxLayout;
-    const int buttonWidth = std::max({Standard->sizeHint().width(), Save->sizeHint().width(),
-                                  Quit->sizeHint().width(), 90});
+    const int buttonWidth =
+        std::max({Standard->sizeHint().width(), Save->sizeHint().width(), Quit->sizeHint().width(), 90});
     for (QPushButton* b : {Standard, Save, Quit})
         b->setMinimumWidth(buttonWidth);
     buttons->addWidget(Standard);
@@ -230,9 +230,10 @@ void frmEinstell::Save_Click()
         *pref = before;
         if (app.platform) {
             m_frame.LockFrame(true);
-            app.platform->messageBox(this, QMessageBox::Warning, u"Meldung"_s,
-                                     u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error),
-                                     QMessageBox::Ok, QMessageBox::Ok);
+            app.platform->messageBox(
+                this, QMessageBox::Warning, u"Meldung"_s,
+                u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error),
+                QMessageBox::Ok, QMessageBox::Ok);
             m_frame.LockFrame(false);
         }
         return;

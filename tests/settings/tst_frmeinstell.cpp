@@ -238,13 +238,16 @@ private Q_SLOTS:
     // and the dialog stays open for another try.
     void failedSaveIsReported()
     {
-        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
+        filestore::setFaultHook(
+            [](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
         const QByteArray before = fx->app.AppPref->toRecord();
         frmEinstell d(*frame);
         d.show();
         d.Text1->setText(u"http://verloren.test/"_s);
         bool lockedDuringBox = false;
-        fx->platform.onBox = [&](const ScriptedPlatform::ShownBox&) { lockedDuringBox = !fx->app.AcceptHandoff; };
+        fx->platform.onBox = [&](const ScriptedPlatform::ShownBox&) {
+            lockedDuringBox = !fx->app.AcceptHandoff;
+        };
         d.Save_Click();
         QCOMPARE(fx->platform.boxes.size(), 1);
         QCOMPARE(fx->platform.boxes[0].title, u"Meldung"_s);
@@ -268,7 +271,8 @@ private Q_SLOTS:
         }
         const QByteArray bytes = fileBytes(prefPath);
         QCOMPARE(bytes.size(), 618);
-        QCOMPARE(bytes.mid(14, 200), (QByteArray("\xE4\xF6\xFC\xDF\x80\x84\x9F").repeated(30).left(199) + 'x'));
+        QCOMPARE(bytes.mid(14, 200),
+                 (QByteArray("\xE4\xF6\xFC\xDF\x80\x84\x9F").repeated(30).left(199) + 'x'));
         QCOMPARE(bytes.mid(414, 7), QByteArray("mail ??"));
         fx->loadPref();
         frmEinstell d(*frame);
