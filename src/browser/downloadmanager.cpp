@@ -32,10 +32,13 @@ DownloadManager::DownloadManager(Platform* platform, Lock lock, Status status, Q
 
 DownloadManager::~DownloadManager()
 {
-    // The items go with us; the engine keeps none running behind our back.
-    for (Entry& e : m_entries) {
-        e.quiet = true;
-        if (e.item && e.item->state() == DownloadItem::State::InProgress)
+    // The items go with us; the engine keeps none running behind our back. Their ends
+    // are not reported: the frame that would show them is going.
+    for (const Entry& e : std::as_const(m_entries)) {
+        if (!e.item)
+            continue;
+        disconnect(e.item, nullptr, this, nullptr);
+        if (e.item->state() == DownloadItem::State::InProgress)
             e.item->cancel();
     }
 }

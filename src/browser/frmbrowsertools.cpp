@@ -57,6 +57,7 @@ void frmBrowser::ShowFindBar()
         return;
     if (!m_findBar) {
         m_findBar = new FindBar(m_client);
+        m_findBar->hide(); // a child of a window not shown yet would count as open
         connect(m_findBar, &FindBar::find, this, [this](const QString& text, bool backward) {
             if (m_web)
                 m_web->FindText(text, backward);
