@@ -116,6 +116,7 @@ bool Platform::credentials(QWidget* parent, const CredentialsRequest& r, QString
     QDialog dlg(parent);
     dlg.setObjectName(u"frmAnmeldung"_s);
     dlg.setWindowTitle(u"Anmeldung"_s);
+    dlg.setMinimumWidth(380);
     auto* layout = new QVBoxLayout(&dlg);
     const QString who = r.proxy ? u"Der Proxy „%1“"_s.arg(r.host) : u"Die Seite „%1“"_s.arg(r.host);
     QString text = who + u" verlangt einen Benutzernamen und ein Kennwort."_s;
@@ -158,6 +159,7 @@ PageDialogAnswer Platform::pageDialog(QWidget* parent, const PageDialogRequest& 
     QDialog dlg(parent);
     dlg.setObjectName(u"frmSeitenDialog"_s);
     dlg.setWindowTitle(r.title);
+    dlg.setMinimumWidth(380);
     auto* layout = new QVBoxLayout(&dlg);
     auto* label = new QLabel(r.text, &dlg);
     label->setTextFormat(Qt::PlainText);

@@ -205,7 +205,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Session::loaded(w), kWait);
         const QRect before = w->brwWebBrowser()->geometry();
 
-        s.frame->mn_Suchen->trigger();
+        // Ctrl+F where the user is: in the page.
+        s.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.frame.get()));
+        w->brwWebBrowser()->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(w->findBarVisible());
         QVERIFY(w->brwWebBrowser()->y() > before.y());
         QCOMPARE(w->brwWebBrowser()->geometry().bottom(), before.bottom());
