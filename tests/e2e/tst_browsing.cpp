@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -272,6 +273,34 @@ private Q_SLOTS:
         QFile f(pdf);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.read(4) == "%PDF");
+    }
+
+    void fullScreenRequestFillsTheScreenAndEscReturns()
+    {
+        Session s;
+        LocalServer server;
+        server.handler = [](const LocalServer::Request&) {
+            return html("<title>Video</title><body style='margin:0'><button id=b style='width:300px;height:200px'"
+                        " onclick='document.body.requestFullscreen(); document.body.requestFullscreen()'>Voll</button>");
+        };
+        QVERIFY(server.start());
+        frmBrowser* w = s.open(server.url(u"/"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(Session::loaded(w), kWait);
+        s.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.frame.get()));
+        WebEngineView* v = Session::engine(w);
+        QWidget* target = nullptr;
+        QTRY_VERIFY((target = v->engineView()->focusProxy()) != nullptr);
+        QTest::qWait(200);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(50, 50));
+        QTRY_VERIFY_WITH_TIMEOUT(v->isFullScreen(), kWait);
+        QVERIFY(v->fullScreenWindow()->isFullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(Session::js(w, u"document.fullscreenElement !== null"_s).toBool(), kWait);
+        QVERIFY(QTest::qWaitForWindowActive(v->fullScreenWindow()));
+        QTest::keyClick(v->fullScreenWindow(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isFullScreen(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!Session::js(w, u"document.fullscreenElement !== null"_s).toBool(), kWait);
+        QCOMPARE(v->engineView()->page(), v->page());
     }
 
     void endlessAlertsCanBeSuppressed()
