@@ -34,6 +34,7 @@ MDIForm1::MDIForm1(AppGlobals& app, QWidget* parent) : QMainWindow(parent), m_ap
             b->Form_Activate();
     });
     buildMenus();
+    addBrowsingCommands();
     buildStatusBar();
     Form_Load();
 }
@@ -253,6 +254,10 @@ void MDIForm1::mn_Exit_Click()
 
 void MDIForm1::closeEvent(QCloseEvent* event)
 {
+    if (!confirmCloseDownloads()) {
+        event->ignore();
+        return;
+    }
     // Every browser window closes first and leaves colBrowser on its own.
     m_mdiArea->closeAllSubWindows();
     if (!m_colBrowser.isEmpty()) {

@@ -15,6 +15,8 @@
 #include <utility>
 
 struct AppGlobals;
+class DownloadManager;
+class PageDialogs;
 class frmBrowser;
 class QAction;
 class QLabel;
@@ -159,6 +161,23 @@ public:
     void Form_Load();
     void Form_Activate();
 
+    // Everyday browsing commands of the active browser window, added at the ends of
+    // "&Datei" (print) and "E&xtras" (find, zoom); call after the menus are built.
+    void addBrowsingCommands();
+    QAction* mn_Drucken = nullptr;
+    QAction* mn_Suchen = nullptr;
+    QAction* mn_Vergroessern = nullptr;
+    QAction* mn_Verkleinern = nullptr;
+    QAction* mn_Originalgroesse = nullptr;
+    void mn_Drucken_Click();
+    void mn_Suchen_Click();
+    void mn_Vergroessern_Click();
+    void mn_Verkleinern_Click();
+    void mn_Originalgroesse_Click();
+    // The one download manager and page-dialog service of all browser windows.
+    DownloadManager& downloads();
+    PageDialogs& pageDialogs();
+
     // Called by a browser window when it unloads.
     void browserUnloaded(frmBrowser* window);
 
@@ -180,8 +199,13 @@ private:
     void buildStatusBar();
     void updateClock();
     void Form_Unload();
+    // False when downloads run and the user does not want them cancelled.
+    bool confirmCloseDownloads();
+    frmBrowser* commandTarget() const;
 
     AppGlobals& m_app;
+    DownloadManager* m_downloads = nullptr;
+    PageDialogs* m_pageDialogs = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     QStatusBar* m_statusBar = nullptr;
     QLabel* m_datePanel = nullptr;

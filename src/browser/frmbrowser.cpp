@@ -199,6 +199,7 @@ void frmBrowser::Form_Load()
         connect(m_web, &WebView::NewWindow2, this, &frmBrowser::brwWebBrowser_NewWindow2, Qt::DirectConnection);
         connect(m_web, &WebView::NavigateComplete2, this, &frmBrowser::brwWebBrowser_NavigateComplete2);
         ConfigureWebView();
+        connectPageServices();
     }
     fillDriveMenu();
     // A start address of a lone double quote cannot be cleaned and is loaded as it is.
@@ -266,9 +267,10 @@ void frmBrowser::Form_Resize()
     const int H = m_client->height();
     if (W - m_cboAddress->x() > 0 && H - m_web->y() > 0) {
         m_cboAddress->resize(W - m_cboAddress->x(), m_cboAddress->height());
-        const int top = (m_tbToolBar->isHidden() ? 0 : m_tbToolBar->height()) +
-                        (m_picAddress->isHidden() ? 0 : m_picAddress->height());
-        m_web->setGeometry(0, top, W, H - top);
+        int top = (m_tbToolBar->isHidden() ? 0 : m_tbToolBar->height()) +
+                  (m_picAddress->isHidden() ? 0 : m_picAddress->height());
+        top = placeFindBar(top, W);
+        m_web->setGeometry(0, top, W, qMax(0, H - top));
     }
     m_client->update();
 }
