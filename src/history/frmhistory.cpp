@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTableView>
 
 #include <set>
@@ -367,11 +368,17 @@ bool frmHistory::eventFilter(QObject* watched, QEvent* event)
             m_mnHistorie->popup(me->globalPosition().toPoint());
             return true;
         }
-        const int section = onHeader ? header->logicalIndexAt(me->position().toPoint()) : -1;
+        const int x = me->position().toPoint().x();
+        const int section = onHeader ? header->logicalIndexAt(x) : -1;
         m_headerClicked = section >= 0;
         if (m_headerClicked) {
-            sortByColumn(section);
-            return true;
+            // A press on the grip between two headers resizes a column and sorts nothing.
+            const int grip = header->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, header);
+            const int left = header->sectionViewportPosition(section);
+            const int right = left + header->sectionSize(section);
+            const bool onGrip = (section > 0 && x - left < grip) || right - x <= grip;
+            if (!onGrip)
+                sortByColumn(section);
         }
         return false;
     }

@@ -16,7 +16,8 @@ void HistoryTable::fill(const HistoryList& history)
     m_rows.reserve(history.count());
     for (qsizetype i = 0; i < history.count(); ++i) {
         const HistoryItem& item = history.at(i);
-        m_rows.append({item.Url(), item.Title(), dateText(item.UrlDate()), item.UrlDate(), i});
+        const QDateTime date = item.UrlDate();
+        m_rows.append({item.Url(), item.Title(), dateText(date), date, date.toSecsSinceEpoch(), i});
     }
     sortBy(ColDate);
 }
@@ -37,10 +38,8 @@ void HistoryTable::sortBy(int column)
     case ColDate:
         // The grid shows whole seconds, so the sort compares whole seconds too.
         std::sort(m_rows.begin(), m_rows.end(), [](const HistoryRow& a, const HistoryRow& b) {
-            const qint64 sa = a.date.toSecsSinceEpoch();
-            const qint64 sb = b.date.toSecsSinceEpoch();
-            if (sa != sb)
-                return sa > sb;
+            if (a.seconds != b.seconds)
+                return a.seconds > b.seconds;
             return a.historyIndex < b.historyIndex;
         });
         break;

@@ -19,6 +19,7 @@ struct HistoryRow
     QString title;
     QString dateText; // "DD.MM.YYYY - hh:mm:ss"
     QDateTime date;
+    qint64 seconds = 0;         // the visit's moment, taken once: local-time conversion is slow
     qsizetype historyIndex = 0; // position in the history list, breaks date ties
 };
 
