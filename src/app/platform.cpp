@@ -41,7 +41,8 @@ QString Platform::saveFileName(QWidget* parent, const FileDialogRequest& r, int*
     QString start = r.directory;
     if (!r.fileName.isEmpty())
         start = QFileInfo(r.fileName).isAbsolute() ? r.fileName : QDir(r.directory).filePath(r.fileName);
-    const QString name = QFileDialog::getSaveFileName(parent, r.title, start, r.filter, &selected);
+    const QFileDialog::Options options = r.confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
+    const QString name = QFileDialog::getSaveFileName(parent, r.title, start, r.filter, &selected, options);
     if (selectedFilterIndex)
         *selectedFilterIndex = int(filters.indexOf(selected)) + 1;
     return name;

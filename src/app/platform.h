@@ -26,6 +26,7 @@ struct FileDialogRequest
     int filterIndex = 1;   // 1-based, as the dialog component counts
     QString directory;
     QString fileName;      // preset file name (kept between calls by the caller)
+    bool confirmOverwrite = true; // save dialogs: ask before choosing an existing file
 };
 
 class Platform
