@@ -12,6 +12,7 @@ const QString kCrLf = u"\r\n"_s;
 
 // Rough size of one bookmark's lines, so large archives are built without regrowing.
 constexpr qsizetype kPerBookmark = 160;
+constexpr qsizetype kPerNetscapeBookmark = 240;
 
 qsizetype bookmarkCount(const Thema& folder)
 {
@@ -29,53 +30,69 @@ qsizetype bookmarkCount(const ThemaCollection* folders)
     return n;
 }
 
+const QString* reference(char16_t c)
+{
+    static const QString amp = u"&amp;"_s, lt = u"&lt;"_s, gt = u"&gt;"_s, quot = u"&quot;"_s, apos = u"&#39;"_s;
+    switch (c) {
+    case u'&':
+        return &amp;
+    case u'<':
+        return &lt;
+    case u'>':
+        return &gt;
+    case u'"':
+        return &quot;
+    case u'\'':
+        return &apos;
+    default:
+        return nullptr;
+    }
+}
+
+// Runs without a special character are copied in one piece.
 void appendEscaped(QString& out, const QString& text)
 {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += u"&amp;"_s;
-            break;
-        case u'<':
-            out += u"&lt;"_s;
-            break;
-        case u'>':
-            out += u"&gt;"_s;
-            break;
-        case u'"':
-            out += u"&quot;"_s;
-            break;
-        case u'\'':
-            out += u"&#39;"_s;
-            break;
-        default:
-            out += c;
+    const QChar* d = text.constData();
+    const qsizetype n = text.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (const QString* ref = reference(d[i].unicode())) {
+            out.append(d + from, i - from);
+            out += *ref;
+            from = i + 1;
         }
     }
+    out.append(d + from, n - from);
 }
 
 void textBlock(QString& out, const Thema& folder)
 {
-    out += u"Thema: "_s + folder.DirName() + kCrLf + kCrLf;
+    out += u"Thema: "_s;
+    out += folder.DirName();
+    out += u"\r\n\r\n"_s;
     if (const auto marks = folder.colBookmark()) {
         bool first = true;
         for (const auto& b : *marks) {
             if (!first)
                 out += kCrLf;
             first = false;
-            out += u"Url-Titel: "_s + b->Titel() + kCrLf;
-            out += u"Url: "_s + b->Url() + kCrLf;
-            out += u"Beschreibung: "_s + b->Info() + kCrLf;
+            out += u"Url-Titel: "_s;
+            out += b->Titel();
+            out += u"\r\nUrl: "_s;
+            out += b->Url();
+            out += u"\r\nBeschreibung: "_s;
+            out += b->Info();
+            out += kCrLf;
         }
     }
-    out += kCrLf + kCrLf;
+    out += u"\r\n\r\n"_s;
 }
 
 void htmlBlock(QString& out, const Thema& folder)
 {
     out += u"<H1>"_s;
     appendEscaped(out, folder.DirName());
-    out += u"</H1>"_s + kCrLf;
+    out += u"</H1>\r\n"_s;
     if (const auto marks = folder.colBookmark()) {
         for (const auto& b : *marks) {
             out += u"<A HREF='"_s;
@@ -103,23 +120,33 @@ void netscapeHead(QString& out, const Stamp& stamp)
 
 void netscapeBlock(QString& out, const Thema& folder, const QString& quotedSeconds)
 {
-    out += u"<DT><H3 FOLDED ADD_DATE="_s + quotedSeconds + u'>';
+    out += u"<DT><H3 FOLDED ADD_DATE="_s;
+    out += quotedSeconds;
+    out += u'>';
     appendEscaped(out, folder.DirName());
-    out += u"</H3>"_s + kCrLf + u"<DL><p>"_s + kCrLf;
+    out += u"</H3>\r\n<DL><p>\r\n"_s;
     if (const auto marks = folder.colBookmark()) {
         for (const auto& b : *marks) {
             out += u"<DT><A HREF=\""_s;
             appendEscaped(out, b->Url());
-            out += u"\" ADD_DATE="_s + quotedSeconds + u" LAST_VISIT="_s + quotedSeconds + u" LAST_MODIFIED="_s +
-                   quotedSeconds + u'>';
+            out += u"\" ADD_DATE="_s;
+            out += quotedSeconds;
+            out += u" LAST_VISIT="_s;
+            out += quotedSeconds;
+            out += u" LAST_MODIFIED="_s;
+            out += quotedSeconds;
+            out += u'>';
             appendEscaped(out, b->Titel());
             out += u"</A>"_s;
-            if (!b->Info().isEmpty())
-                out += kCrLf + u"<DD>"_s + netscapeDescription(b->Info()) + u"</DD>"_s;
+            if (!b->Info().isEmpty()) {
+                out += u"\r\n<DD>"_s;
+                out += netscapeDescription(b->Info());
+                out += u"</DD>"_s;
+            }
             out += kCrLf;
         }
     }
-    out += u"</DL><P>"_s + kCrLf;
+    out += u"</DL><P>\r\n"_s;
 }
 
 QString quoted(const Stamp& stamp)
@@ -203,7 +230,7 @@ QByteArray folderHtml(const Thema& folder)
 QByteArray archiveNetscape(const ThemaCollection* folders, const Stamp& stamp)
 {
     QString out;
-    out.reserve(bookmarkCount(folders) * kPerBookmark * 2);
+    out.reserve(bookmarkCount(folders) * kPerNetscapeBookmark);
     netscapeHead(out, stamp);
     out += u"<DL><p>"_s + kCrLf;
     const QString q = quoted(stamp);
@@ -218,7 +245,7 @@ QByteArray archiveNetscape(const ThemaCollection* folders, const Stamp& stamp)
 QByteArray folderNetscape(const Thema& folder, const Stamp& stamp)
 {
     QString out;
-    out.reserve(bookmarkCount(folder) * kPerBookmark * 2);
+    out.reserve(bookmarkCount(folder) * kPerNetscapeBookmark);
     netscapeHead(out, stamp);
     netscapeBlock(out, folder, quoted(stamp));
     return out.toUtf8();
