@@ -126,10 +126,10 @@ frmBrowser* MDIForm1::activeBrowser() const
     return qobject_cast<frmBrowser*>(m_mdiArea->currentSubWindow());
 }
 
-void MDIForm1::AddToHistory(const QString& url, const QString& title)
+void MDIForm1::AddToHistory(const QString& url, const QString& title, const QDateTime& now)
 {
     const qint16 rows = m_app.AppPref ? m_app.AppPref->HistoryRows() : 0;
-    m_history.AddToHistory(url, title, rows);
+    m_history.AddToHistory(url, title, rows, now);
 }
 
 void MDIForm1::LockFrame(bool locked)

@@ -5,6 +5,7 @@
 
 #include "history/historylist.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -49,7 +50,7 @@ public:
     bool ArchiveOpen = false;
 
     const HistoryList& colHistory() const { return m_history; }
-    void AddToHistory(const QString& url, const QString& title);
+    void AddToHistory(const QString& url, const QString& title, const QDateTime& now = QDateTime::currentDateTime());
 
     void VisitUrl(const QString& url);
     void NewBrowser();

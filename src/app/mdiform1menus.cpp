@@ -7,6 +7,7 @@
 #include "browser/frmbrowser.h"
 #include "core/dropdata.h"
 #include "core/sitesettings.h"
+#include "history/frmhistory.h"
 #include "settings/frmeinstell.h"
 
 #include <QAction>
@@ -375,7 +376,7 @@ void MDIForm1::mn_Bookmarks_Click()
 
 void MDIForm1::mn_Historie_Click()
 {
-    // Opens the history window once it exists; until then the command does nothing.
+    frmHistory::showFor(*this);
 }
 
 // ---- Settings, e-mail, Internet options ---------------------------------------------

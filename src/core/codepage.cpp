@@ -27,17 +27,26 @@ char encodeOne(char16_t c)
 
 QByteArray encode(QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i; // one character outside the code page, one replacement
-            out.append('?');
+    // At most one byte per UTF-16 unit; written through a pointer, as large exports
+    // spend most of their time here.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* d = out.data();
+    const QChar* s = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80) {
+            *d++ = static_cast<char>(c);
             continue;
         }
-        out.append(encodeOne(c.unicode()));
+        if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
+            ++i; // one character outside the code page, one replacement
+            *d++ = '?';
+            continue;
+        }
+        *d++ = encodeOne(c);
     }
+    out.truncate(d - out.constData());
     return out;
 }
 

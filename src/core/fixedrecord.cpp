@@ -9,6 +9,13 @@ void RecordWriter::putInt16(qint16 value)
     m_bytes.append(static_cast<char>(u >> 8));
 }
 
+void RecordWriter::putInt32(qint32 value)
+{
+    const auto u = static_cast<quint32>(value);
+    for (int shift = 0; shift < 32; shift += 8)
+        m_bytes.append(static_cast<char>((u >> shift) & 0xFF));
+}
+
 void RecordWriter::putText(QStringView text, qsizetype width)
 {
     QByteArray enc = codepage::encode(text.left(width));
@@ -29,6 +36,15 @@ qint16 RecordReader::int16()
     const auto hi = static_cast<quint8>(byteAt(m_pos + 1));
     m_pos += 2;
     return static_cast<qint16>(static_cast<quint16>(lo | (hi << 8)));
+}
+
+qint32 RecordReader::int32()
+{
+    quint32 u = 0;
+    for (int i = 0; i < 4; ++i)
+        u |= quint32(static_cast<quint8>(byteAt(m_pos + i))) << (8 * i);
+    m_pos += 4;
+    return static_cast<qint32>(u);
 }
 
 QString RecordReader::text(qsizetype width)

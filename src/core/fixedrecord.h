@@ -1,5 +1,5 @@
 #pragma once
-// Fixed-length records: little-endian 16-bit integers and space-padded Windows-1252
+// Fixed-length records: little-endian 16- and 32-bit integers and space-padded Windows-1252
 // text fields, laid out field after field exactly as the file formats fix them.
 
 #include <QByteArray>
@@ -13,6 +13,7 @@ public:
     explicit RecordWriter(qsizetype reserve = 0) { m_bytes.reserve(reserve); }
 
     void putInt16(qint16 value);
+    void putInt32(qint32 value);
     // Converted to Windows-1252, cut after `width` bytes or padded with spaces to it.
     void putText(QStringView text, qsizetype width);
 
@@ -31,6 +32,7 @@ public:
     explicit RecordReader(QByteArrayView record, char fill = '\0') : m_rec(record), m_fill(fill) {}
 
     qint16 int16();
+    qint32 int32();
     // The raw field decoded from Windows-1252, NUL bytes kept; not trimmed.
     QString text(qsizetype width);
     // The field's first byte (or `fill` past the end), without consuming it.

@@ -1,0 +1,169 @@
+#include "archive/archivefiles.h"
+
+#include "archive/thema.h"
+#include "core/codepage.h"
+#include "core/fixedrecord.h"
+
+#include <QDir>
+#include <QSet>
+
+#include <cstring>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace archivefiles {
+namespace {
+
+// A text field as the program reads it: NUL bytes count as spaces, leading and
+// trailing spaces go. Trimming the bytes first spares decoding the padding, which is
+// most of every field.
+QString field(QByteArrayView rec, qsizetype offset, qsizetype width)
+{
+    const char* p = rec.data() + offset;
+    qsizetype b = 0;
+    qsizetype e = width;
+    while (b < e && (p[b] == ' ' || p[b] == '\0'))
+        ++b;
+    while (e > b && (p[e - 1] == ' ' || p[e - 1] == '\0'))
+        --e;
+    const QByteArrayView body(p + b, e - b);
+    if (!body.contains('\0'))
+        return codepage::decode(body);
+    QByteArray copy = body.toByteArray();
+    copy.replace('\0', ' ');
+    return codepage::decode(copy);
+}
+
+// Hands out unique positive 16-bit numbers for the records of one file.
+class Numbering
+{
+public:
+    Numbering() : m_used(qsizetype(MaxRecords) + 1, false) {}
+
+    int take(qint64 stored, int position)
+    {
+        int n = 0;
+        if (stored >= 1 && stored <= MaxRecords && !m_used[stored])
+            n = int(stored);
+        else if (position <= MaxRecords && !m_used[position])
+            n = position;
+        else {
+            while (m_used[m_free])
+                ++m_free;
+            n = m_free;
+        }
+        m_used[n] = true;
+        m_max = qMax(m_max, n);
+        return n;
+    }
+    int max() const { return m_max; }
+
+private:
+    QList<bool> m_used;
+    int m_free = 1;
+    int m_max = 0;
+};
+
+qsizetype recordCount(QByteArrayView data, qsizetype size)
+{
+    return qMin<qsizetype>(data.size() / size, MaxRecords);
+}
+
+} // namespace
+
+QString indexFileName()
+{
+    return u"Book.bkm"_s;
+}
+
+QString safeFileName(const QString& fileName)
+{
+    QString name = fileName;
+    const qsizetype cut = qMax(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    if (cut >= 0)
+        name = name.mid(cut + 1);
+    // A drive prefix such as "C:" is a directory part as well.
+    if (name.size() >= 2 && name[1] == u':')
+        name = name.mid(2);
+    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(QChar(0)))
+        return {};
+    if (name.compare(indexFileName(), Qt::CaseInsensitive) == 0)
+        return {};
+    return name;
+}
+
+QString folderFilePath(const QString& appPath, const QString& fileName)
+{
+    const QString name = safeFileName(fileName);
+    return name.isEmpty() ? QString() : QDir(appPath).filePath(name);
+}
+
+QList<IndexEntry> parseIndex(QByteArrayView data)
+{
+    const qsizetype n = recordCount(data, IndexRecordSize);
+    QList<IndexEntry> out;
+    out.reserve(n);
+    Numbering numbers;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QByteArrayView rec = data.sliced(i * IndexRecordSize, IndexRecordSize);
+        RecordReader r(rec);
+        IndexEntry e;
+        e.sequenz = r.int32();
+        e.nr = numbers.take(r.int32(), int(i + 1));
+        e.dirName = field(rec, 8, DirNameWidth);
+        e.fileName = field(rec, 8 + DirNameWidth, FileNameWidth);
+        out.append(std::move(e));
+    }
+    return out;
+}
+
+std::shared_ptr<BookmarkCollection> parseFolder(QByteArrayView data, qint32 folderNr, int* maxNr)
+{
+    const qsizetype n = recordCount(data, FolderRecordSize);
+    auto out = std::make_shared<BookmarkCollection>();
+    Numbering numbers;
+    const QString prefix = u">"_s + QString::number(folderNr) + u"|"_s;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QByteArrayView rec = data.sliced(i * FolderRecordSize, FolderRecordSize);
+        RecordReader r(rec);
+        auto b = std::make_shared<Bookmark>();
+        b->setNr(qint16(numbers.take(r.int16(), int(i + 1))));
+        b->setTitel(field(rec, 2, TitelWidth));
+        b->setUrl(field(rec, 2 + TitelWidth, UrlWidth));
+        b->setInfo(field(rec, 2 + TitelWidth + UrlWidth, InfoWidth));
+        out->Add(b, prefix + QString::number(b->Nr()));
+    }
+    if (maxNr)
+        *maxNr = numbers.max();
+    return out;
+}
+
+QByteArray encodeFolder(const BookmarkCollection& bookmarks)
+{
+    RecordWriter w(bookmarks.Count() * FolderRecordSize);
+    qint16 pos = 0;
+    for (const auto& b : bookmarks) {
+        w.putInt16(++pos);
+        w.putText(b->Titel(), TitelWidth);
+        w.putText(b->Url(), UrlWidth);
+        w.putText(b->Info(), InfoWidth);
+    }
+    return w.bytes();
+}
+
+QByteArray encodeIndex(const Collection<Thema>* folders)
+{
+    if (!folders)
+        return {};
+    RecordWriter w(folders->Count() * IndexRecordSize);
+    qint32 pos = 0;
+    for (const auto& t : *folders) {
+        w.putInt32(t->Sequenz());
+        w.putInt32(++pos);
+        w.putText(t->DirName(), DirNameWidth);
+        w.putText(t->FileName(), FileNameWidth);
+    }
+    return w.bytes();
+}
+
+} // namespace archivefiles

@@ -1,0 +1,238 @@
+#include "archive/book.h"
+
+#include "archive/archivefiles.h"
+#include "core/filestore.h"
+#include "core/sitesettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr qint32 kMaxFolderNr = std::numeric_limits<qint16>::max();
+
+FileResult combine(const QStringList& errors)
+{
+    return errors.isEmpty() ? FileResult::success() : FileResult::failure(errors.join(u'\n'));
+}
+
+} // namespace
+
+Book::Book(QString appPath) : m_appPath(std::move(appPath)) {}
+
+QString Book::indexPath() const
+{
+    return QDir(m_appPath).filePath(archivefiles::indexFileName());
+}
+
+bool Book::anyEdit() const
+{
+    if (m_isEdit)
+        return true;
+    if (m_colThema) {
+        for (const auto& t : *m_colThema) {
+            if (t->IsEdit())
+                return true;
+        }
+    }
+    return false;
+}
+
+KeyResult Book::GetNewKey()
+{
+    qint64 next = qint64(m_sequenzMax) + 1;
+    while (next <= kMaxFolderNr && QFileInfo::exists(QDir(m_appPath).filePath(QString::number(next) + u".bkm"_s)))
+        ++next;
+    if (next > kMaxFolderNr)
+        return {false, 0,
+                u"Das Archiv kann keine weiteren Ordner aufnehmen: alle %1 Ordnernummern sind vergeben."_s.arg(kMaxFolderNr)};
+    m_sequenzMax = qint32(next);
+    return {true, m_sequenzMax, {}};
+}
+
+FileResult Book::DeleteThema(int position)
+{
+    const auto thema = m_colThema ? m_colThema->Item(position) : nullptr;
+    if (!thema)
+        return FileResult::failure(u"Im Archiv gibt es keinen Ordner an Position %1."_s.arg(position));
+
+    if (const auto bookmarks = thema->colBookmark()) {
+        while (bookmarks->Count() > 0)
+            bookmarks->Remove(bookmarks->Count());
+        thema->setColBookmark(nullptr);
+    }
+    const QString name = archivefiles::safeFileName(thema->FileName());
+    if (!name.isEmpty())
+        m_pendingDelete.insert(name);
+    m_colThema->Remove(position);
+    // Removed in memory: until the index says so on disk, the archive is changed.
+    m_isEdit = true;
+    return SaveAllThema();
+}
+
+FileResult Book::SaveAllThema()
+{
+    QStringList errors;
+    if (m_colThema) {
+        if (m_colThema->Count() > archivefiles::MaxRecords)
+            return FileResult::failure(u"Das Archiv enthält mehr als %1 Ordner und kann so nicht gespeichert werden."_s.arg(
+                archivefiles::MaxRecords));
+        // Folder files first: the index then only names files that are complete.
+        for (const auto& t : *m_colThema) {
+            if (!t->IsEdit())
+                continue;
+            const FileResult r = t->SaveBookmarks(m_appPath);
+            if (!r)
+                errors << r.error;
+        }
+    }
+
+    const FileResult index = filestore::replace(indexPath(), archivefiles::encodeIndex(m_colThema.get()));
+    if (!index) {
+        errors << index.error;
+        return combine(errors);
+    }
+    // Files the previous index named and this one does not belong to folders that
+    // have left the archive.
+    QSet<QString> listed;
+    if (m_colThema) {
+        for (const auto& t : *m_colThema) {
+            const QString name = archivefiles::safeFileName(t->FileName());
+            if (!name.isEmpty())
+                listed.insert(name);
+        }
+    }
+    m_pendingDelete.unite(m_listed - listed);
+    m_listed = listed;
+
+    const FileResult removed = deleteUnlisted();
+    if (!removed)
+        errors << removed.error;
+    if (errors.isEmpty())
+        m_isEdit = false;
+    return combine(errors);
+}
+
+FileResult Book::deleteUnlisted()
+{
+    QStringList errors;
+    const QSet<QString> gone = m_pendingDelete;
+    for (const QString& name : gone) {
+        if (m_listed.contains(name)) {
+            // Another folder of the archive uses this file now.
+            m_pendingDelete.remove(name);
+            continue;
+        }
+        const FileResult r = filestore::remove(QDir(m_appPath).filePath(name));
+        if (r)
+            m_pendingDelete.remove(name);
+        else
+            errors << r.error;
+    }
+    return combine(errors);
+}
+
+LoadResult Book::LoadAllThema()
+{
+    LoadResult out;
+    const QString path = indexPath();
+    const qint64 limit = qint64(archivefiles::MaxRecords + 1) * archivefiles::IndexRecordSize;
+    const auto file = filestore::read(path, limit);
+    if (!file.result) {
+        out.result = file.result;
+        return out;
+    }
+    if (!file.exists) {
+        // The index of an empty archive; failing to create it loses nothing.
+        (void)filestore::replace(path, {});
+        m_listed.clear();
+        return out;
+    }
+    if (file.data.size() / archivefiles::IndexRecordSize > archivefiles::MaxRecords) {
+        out.result = FileResult::failure(u"Die Datei \u201E%1\u201C ist beschädigt: sie enthält mehr als %2 Einträge."_s.arg(
+            QDir::toNativeSeparators(path), QString::number(archivefiles::MaxRecords)));
+        return out;
+    }
+
+    const auto entries = archivefiles::parseIndex(file.data);
+    m_listed.clear();
+    if (entries.isEmpty())
+        return out;
+
+    auto folders = std::make_shared<ThemaCollection>();
+    for (const auto& e : entries) {
+        auto t = std::make_shared<Thema>();
+        t->setNr(e.nr);
+        t->setFileName(e.fileName);
+        t->setDirName(e.dirName);
+        t->setIsEdit(false);
+        t->setSequenz(e.sequenz);
+        // Also above every number read, so a new folder's number (its key) is free
+        // even when a damaged index held numbers beyond its keys.
+        m_sequenzMax = qMax(m_sequenzMax, qMax(e.sequenz, e.nr));
+        const QString name = archivefiles::safeFileName(e.fileName);
+        if (!name.isEmpty())
+            m_listed.insert(name);
+        folders->Add(t, u">"_s + QString::number(e.nr));
+    }
+    m_colThema = std::move(folders);
+    out.found = true;
+    return out;
+}
+
+LoadResult Book::InitArchive()
+{
+    LoadResult out;
+    const QString fileName = QString::number(1) + u".bkm"_s;
+    const QString path = QDir(m_appPath).filePath(fileName);
+
+    // A 1.bkm that still holds bookmarks belongs to an archive whose index was lost:
+    // keep a copy before the default folder takes its name.
+    const auto old = filestore::read(path);
+    if (!old.result) {
+        out.result = old.result;
+        return out;
+    }
+    if (old.exists && !old.data.isEmpty()) {
+        QString backup = path + u".bak"_s;
+        for (int n = 2; QFileInfo::exists(backup); ++n)
+            backup = path + u".bak"_s + QString::number(n);
+        out.result = filestore::replace(backup, old.data);
+        if (!out.result)
+            return out;
+    }
+
+    auto thema = std::make_shared<Thema>();
+    thema->setNr(1);
+    thema->setFileName(fileName);
+    thema->setDirName(u"Info + Lizenzvertrag"_s);
+    thema->setSequenz(1);
+
+    auto bookmarks = std::make_shared<BookmarkCollection>();
+    const auto add = [&](const QString& titel, const QString& url) {
+        auto b = std::make_shared<Bookmark>();
+        b->setTitel(titel);
+        b->setUrl(url);
+        bookmarks->Add(b);
+    };
+    add(u"Tamarex Software-Lizenzvertrag"_s, QDir(m_appPath).filePath(u"Lizenz.txt"_s));
+    add(u"Downloadseite zur Tamarex Software und Dokumentation"_s, sitesettings::makerDownloadUrl());
+    add(u"Die Website von Velkona"_s, sitesettings::makerSiteUrl());
+    thema->setColBookmark(bookmarks);
+
+    out.result = thema->SaveBookmarks(m_appPath);
+    if (!out.result)
+        return out;
+
+    auto folders = std::make_shared<ThemaCollection>();
+    folders->Add(thema);
+    m_colThema = folders;
+    out.result = SaveAllThema();
+    if (!out.result)
+        return out;
+    return LoadAllThema();
+}

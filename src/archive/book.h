@@ -1,0 +1,92 @@
+#pragma once
+// The bookmark archive: the ordered folders and the files Book.bkm and "<key>.bkm" in
+// the program folder. The archive window owns one Book while it is open.
+//
+// Saving is safe against crashes, full disks and read-only folders: every file is
+// replaced atomically, changed folder files are written before the index, and a
+// folder file is deleted only once the index no longer names it. Anything that could
+// not be written is reported and stays marked changed.
+
+#include "archive/thema.h"
+#include "core/fileresult.h"
+
+#include <QSet>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+// What LoadAllThema found. On failure nothing in the Book has changed.
+struct LoadResult
+{
+    FileResult result;
+    bool found = false; // at least one folder was read and colThema replaced
+};
+
+class Book
+{
+public:
+    // appPath: the program folder, where the index and the folder files live.
+    explicit Book(QString appPath);
+
+    QString AppPath() const { return m_appPath; }
+    QString indexPath() const;
+
+    // Null until a load or an assignment gives the Book folders. Assigned by reference.
+    std::shared_ptr<ThemaCollection> colThema() const { return m_colThema; }
+    void setColThema(std::shared_ptr<ThemaCollection> c) { m_colThema = std::move(c); }
+
+    // The highest folder key known; loads raise it, nothing lowers it.
+    qint32 SequenzMax() const { return m_sequenzMax; }
+    void setSequenzMax(qint32 v) { m_sequenzMax = v; }
+
+    // The archive has unsaved changes.
+    bool IsEdit() const { return m_isEdit; }
+    void setIsEdit(bool v) { m_isEdit = v; }
+
+    // True when the Book or any folder is marked changed.
+    bool anyEdit() const;
+
+    // The next folder key. A new folder takes it as its number too, so a key above
+    // 32767 is refused and SequenzMax stays as it was. A key whose "<key>.bkm" already
+    // exists in the program folder (left over from a lost index) is passed over, so a
+    // new folder never writes over a file it does not own.
+    KeyResult GetNewKey();
+
+    // Removes the folder at a 1-based position with its bookmarks and writes the
+    // archive at once; the folder's file is deleted after the index no longer lists it.
+    // An invalid position is refused before anything changes. When writing fails the
+    // folder stays removed in memory, the archive stays marked changed and the file is
+    // deleted by the next save that succeeds.
+    FileResult DeleteThema(int position);
+
+    // Writes the file of every changed folder, then Book.bkm listing the folders in
+    // order (numbers 1, 2, 3 …), then deletes the files of folders that the index no
+    // longer lists. Clears IsEdit only when all of it succeeded; a folder whose file
+    // failed stays marked changed. Unchanged folders' files are not touched.
+    FileResult SaveAllThema();
+
+    // Reads Book.bkm into a new folder collection (keys ">" + Nr). When it holds at
+    // least one folder, that collection replaces colThema and SequenzMax is raised to
+    // cover every key and number read; otherwise colThema stays as it was. A missing
+    // index is created empty. Bookmarks are not read: call each folder's LoadBookmarks.
+    LoadResult LoadAllThema();
+
+    // Writes the default archive (one folder, key and number 1, file 1.bkm, with the
+    // licence agreement and the maker's two addresses) and loads the archive again, so
+    // colThema holds the default folder and SequenzMax counts its key. A 1.bkm that
+    // already holds bookmarks is first copied to 1.bkm.bak (or the next free
+    // 1.bkm.bak<n>); when that copy fails nothing is written.
+    LoadResult InitArchive();
+
+private:
+    FileResult deleteUnlisted();
+
+    QString m_appPath;
+    std::shared_ptr<ThemaCollection> m_colThema;
+    qint32 m_sequenzMax = 0;
+    bool m_isEdit = false;
+    // Folder files the index on disk lists, and files of deleted folders still to go.
+    QSet<QString> m_listed;
+    QSet<QString> m_pendingDelete;
+};

@@ -1,0 +1,101 @@
+#include "archive/thema.h"
+
+#include "archive/archivefiles.h"
+#include "core/filestore.h"
+
+#include <QDir>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+FileResult badFileName(const QString& fileName)
+{
+    return FileResult::failure(
+        u"Der Ordner hat keinen gültigen Dateinamen (\u201E%1\u201C); seine Lesezeichen können nicht gespeichert werden."_s
+            .arg(fileName));
+}
+
+FileResult tooManyRecords(const QString& path)
+{
+    return FileResult::failure(u"Die Datei \u201E%1\u201C ist beschädigt: sie enthält mehr als %2 Einträge."_s.arg(
+        QDir::toNativeSeparators(path), QString::number(archivefiles::MaxRecords)));
+}
+
+} // namespace
+
+bool Thema::setNr(qint32 v)
+{
+    if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max())
+        return false;
+    m_nr = v;
+    return true;
+}
+
+void Thema::setDirName(const QString& v)
+{
+    m_dirName = v;
+    m_isEdit = true;
+}
+
+KeyResult Thema::GetNewKey()
+{
+    if (m_itCounter >= std::numeric_limits<qint16>::max())
+        return {false, 0, u"Der Ordner \u201E%1\u201C kann keine weiteren Lesezeichen aufnehmen."_s.arg(m_dirName)};
+    ++m_itCounter;
+    return {true, m_itCounter, {}};
+}
+
+FileResult Thema::SaveBookmarks(const QString& appPath)
+{
+    const QString path = archivefiles::folderFilePath(appPath, m_fileName);
+    if (path.isEmpty())
+        return badFileName(m_fileName);
+    if (!m_colBookmark) {
+        m_isEdit = false;
+        return FileResult::success();
+    }
+    if (m_colBookmark->Count() > archivefiles::MaxRecords)
+        return FileResult::failure(u"Der Ordner \u201E%1\u201C enthält mehr als %2 Lesezeichen."_s.arg(
+            m_dirName, QString::number(archivefiles::MaxRecords)));
+    const FileResult r = filestore::replace(path, archivefiles::encodeFolder(*m_colBookmark));
+    if (r)
+        m_isEdit = false;
+    return r;
+}
+
+FileResult Thema::LoadBookmarks(const QString& appPath)
+{
+    const QString path = archivefiles::folderFilePath(appPath, m_fileName);
+    if (path.isEmpty()) {
+        // Nothing can be stored under this name, so there is nothing to read either.
+        m_itCounter = 0;
+        return FileResult::success();
+    }
+    const qint64 limit = qint64(archivefiles::MaxRecords + 1) * archivefiles::FolderRecordSize;
+    const auto file = filestore::read(path, limit);
+    if (!file.result)
+        return file.result;
+    if (!file.exists) {
+        // An empty file in its place, as a folder without bookmarks has; failing to
+        // create it loses nothing.
+        (void)filestore::replace(path, {});
+        m_itCounter = 0;
+        return FileResult::success();
+    }
+    if (file.data.size() / archivefiles::FolderRecordSize > archivefiles::MaxRecords)
+        return tooManyRecords(path);
+
+    int maxNr = 0;
+    auto bookmarks = archivefiles::parseFolder(file.data, m_nr, &maxNr);
+    if (bookmarks->isEmpty()) {
+        m_itCounter = 0;
+        return FileResult::success();
+    }
+    // Equal to the count for any file this program wrote; the highest number when a
+    // damaged file gave out others, so GetNewKey never repeats one.
+    m_itCounter = qint16(qMax(bookmarks->Count(), maxNr));
+    m_colBookmark = std::move(bookmarks);
+    return FileResult::success();
+}
