@@ -2,6 +2,7 @@
 
 #include "app/appglobals.h"
 #include "app/platform.h"
+#include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
 #include "core/twips.h"
 
@@ -273,6 +274,11 @@ void MDIForm1::mn_Exit_Click()
 
 void MDIForm1::closeEvent(QCloseEvent* event)
 {
+    // Unsaved archive changes are asked about first; a failed save keeps both open.
+    if (!frmBook::closeFor(*this)) {
+        event->ignore();
+        return;
+    }
     // Every browser window closes first and leaves colBrowser on its own.
     m_mdiArea->closeAllSubWindows();
     if (!m_colBrowser.isEmpty()) {
