@@ -96,14 +96,18 @@ FileResult Book::SaveAllThema()
         errors << index.error;
         return combine(errors);
     }
-    m_listed.clear();
+    // Files the previous index named and this one does not belong to folders that
+    // have left the archive.
+    QSet<QString> listed;
     if (m_colThema) {
         for (const auto& t : *m_colThema) {
             const QString name = archivefiles::safeFileName(t->FileName());
             if (!name.isEmpty())
-                m_listed.insert(name);
+                listed.insert(name);
         }
     }
+    m_pendingDelete.unite(m_listed - listed);
+    m_listed = listed;
 
     const FileResult removed = deleteUnlisted();
     if (!removed)

@@ -1,0 +1,234 @@
+// Numbers, keys, counters and change flags of the archive model, and deleting folders.
+
+#include "archive/book.h"
+#include "archivetestutil.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace archivetest;
+
+namespace {
+
+std::shared_ptr<Thema> folder(qint32 nr, const QString& name, int bookmarks = -1)
+{
+    auto t = std::make_shared<Thema>();
+    t->setNr(nr);
+    t->setSequenz(nr);
+    t->setFileName(QString::number(nr) + u".bkm"_s);
+    t->setDirName(name);
+    if (bookmarks >= 0) {
+        auto c = std::make_shared<BookmarkCollection>();
+        for (int i = 1; i <= bookmarks; ++i) {
+            auto b = std::make_shared<Bookmark>();
+            b->setNr(qint16(i));
+            b->setTitel(u"T%1"_s.arg(i));
+            b->setUrl(u"http://h/%1"_s.arg(i));
+            c->Add(b);
+        }
+        t->setColBookmark(c);
+    }
+    return t;
+}
+
+} // namespace
+
+class TestArchiveModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void bookKeys()
+    {
+        QTemporaryDir dir;
+        Book book(dir.path());
+        QCOMPARE(book.GetNewKey().key, 1);
+        QCOMPARE(book.GetNewKey().key, 2);
+        QCOMPARE(book.SequenzMax(), 2);
+
+        // A file left over from a lost index is never taken over by a new folder.
+        QVERIFY(writeAll(dir.filePath(u"3.bkm"_s), folderRecord(1, "old", "http://old/", "")));
+        QCOMPARE(book.GetNewKey().key, 4);
+    }
+
+    void bookKeyLimit_data()
+    {
+        QTest::addColumn<qint32>("sequenzMax");
+        QTest::newRow("last folder number") << qint32(32766);
+        QTest::newRow("past folder numbers") << qint32(32767);
+        QTest::newRow("largest 32-bit") << std::numeric_limits<qint32>::max();
+    }
+    void bookKeyLimit()
+    {
+        QFETCH(qint32, sequenzMax);
+        QTemporaryDir dir;
+        Book book(dir.path());
+        book.setSequenzMax(sequenzMax);
+        const KeyResult k = book.GetNewKey();
+        if (sequenzMax < 32767) {
+            QVERIFY(k);
+            QCOMPARE(k.key, 32767);
+        } else {
+            // A folder number above 32767 cannot be stored: refused, counter kept.
+            QVERIFY(!k);
+            QVERIFY(!k.error.isEmpty());
+            QCOMPARE(book.SequenzMax(), sequenzMax);
+        }
+    }
+
+    void folderKeys()
+    {
+        QTemporaryDir dir;
+        Thema fresh;
+        QCOMPARE(fresh.GetNewKey().key, 1);
+
+        QByteArray five;
+        for (int i = 1; i <= 5; ++i)
+            five += folderRecord(qint16(i), "t", "u", "");
+        QVERIFY(writeAll(dir.filePath(u"1.bkm"_s), five));
+        Thema loaded;
+        loaded.setNr(1);
+        loaded.setFileName(u"1.bkm"_s);
+        QVERIFY(loaded.LoadBookmarks(dir.path()));
+        QCOMPARE(loaded.GetNewKey().key, 6);
+
+        Thema full;
+        full.setItCounter(32766);
+        QCOMPARE(full.GetNewKey().key, 32767);
+        const KeyResult refused = full.GetNewKey();
+        QVERIFY(!refused);
+        QVERIFY(!refused.error.isEmpty());
+        full.setItCounter(32766); // the refusal left the counter where it was
+        QVERIFY(full.GetNewKey());
+    }
+
+    void folderNumberRange_data()
+    {
+        QTest::addColumn<qint32>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("32767") << 32767 << true;
+        QTest::newRow("-32768") << -32768 << true;
+        QTest::newRow("32768") << 32768 << false;
+        QTest::newRow("-32769") << -32769 << false;
+        QTest::newRow("70000") << 70000 << false;
+    }
+    void folderNumberRange()
+    {
+        QFETCH(qint32, value);
+        QFETCH(bool, accepted);
+        Thema t;
+        QVERIFY(t.setNr(12));
+        QCOMPARE(t.setNr(value), accepted);
+        QCOMPARE(t.Nr(), accepted ? value : 12);
+    }
+
+    void changeFlags()
+    {
+        Thema t;
+        QVERIFY(!t.IsEdit());
+        t.setDirName(u"A"_s);
+        QVERIFY(t.IsEdit());
+        t.setIsEdit(false);
+        t.setDirName(u"A"_s); // the same name still counts as a change
+        QVERIFY(t.IsEdit());
+
+        QTemporaryDir dir;
+        Book book(dir.path());
+        QVERIFY(!book.IsEdit() && !book.anyEdit());
+        auto folders = std::make_shared<ThemaCollection>();
+        folders->Add(folder(1, u"A"_s));
+        folders->Item(1)->setIsEdit(false);
+        book.setColThema(folders);
+        QVERIFY(!book.anyEdit());
+        folders->Item(1)->setIsEdit(true);
+        QVERIFY(book.anyEdit());
+    }
+
+    void deleteInvalidPosition()
+    {
+        QTemporaryDir dir;
+        Book book(dir.path());
+        QVERIFY(!book.DeleteThema(1)); // no collection at all
+        auto folders = std::make_shared<ThemaCollection>();
+        folders->Add(folder(1, u"A"_s, 1));
+        book.setColThema(folders);
+        QVERIFY(!book.DeleteThema(0));
+        QVERIFY(!book.DeleteThema(2));
+        QCOMPARE(folders->Count(), 1);
+        QVERIFY(!QFileInfo::exists(book.indexPath()));
+    }
+
+    void deleteFolder()
+    {
+        QTemporaryDir dir;
+        Book book(dir.path());
+        auto folders = std::make_shared<ThemaCollection>();
+        folders->Add(folder(1, u"Mit Datei"_s, 2));
+        folders->Add(folder(2, u"Ohne Datei"_s));
+        folders->Add(folder(3, u"Geändert"_s, 1));
+        book.setColThema(folders);
+        QVERIFY(book.SaveAllThema());
+        QVERIFY(QFileInfo::exists(dir.filePath(u"1.bkm"_s)));
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"2.bkm"_s)));
+
+        // Folder without bookmarks and without file: gone, index written, no error.
+        QVERIFY(book.DeleteThema(2));
+        QCOMPARE(readAll(book.indexPath()),
+                 indexRecord(1, 1, "Mit Datei", "1.bkm") + indexRecord(3, 2, "Ge\xE4ndert", "3.bkm"));
+
+        // Deleting writes every other changed folder at once.
+        auto extra = std::make_shared<Bookmark>();
+        extra->setTitel(u"Neu"_s);
+        folders->Item(2)->colBookmark()->Add(extra);
+        folders->Item(2)->setIsEdit(true);
+        const auto first = folders->Item(1);
+        const auto bookmarks = first->colBookmark();
+        QVERIFY(book.DeleteThema(1));
+        QCOMPARE(bookmarks->Count(), 0);
+        QVERIFY(!first->colBookmark());
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"1.bkm"_s)));
+        QCOMPARE(readAll(dir.filePath(u"3.bkm"_s)).size(), 2 * 722);
+        QVERIFY(!book.anyEdit());
+
+        // The last folder: an empty index, and the next load finds no folder.
+        QVERIFY(book.DeleteThema(1));
+        QVERIFY(QFileInfo::exists(book.indexPath()));
+        QCOMPARE(readAll(book.indexPath()).size(), 0);
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"3.bkm"_s)));
+        Book again(dir.path());
+        const LoadResult r = again.LoadAllThema();
+        QVERIFY(r.result);
+        QVERIFY(!r.found);
+    }
+
+    void droppedFolderFileGoesAfterIndex()
+    {
+        // A folder that leaves the collection by any route loses its file, but only
+        // once the index no longer names it.
+        QTemporaryDir dir;
+        Book book(dir.path());
+        auto folders = std::make_shared<ThemaCollection>();
+        folders->Add(folder(1, u"A"_s, 1));
+        folders->Add(folder(2, u"B"_s, 1));
+        book.setColThema(folders);
+        QVERIFY(book.SaveAllThema());
+
+        Book loaded(dir.path());
+        QVERIFY(loaded.LoadAllThema().found);
+        auto fresh = std::make_shared<ThemaCollection>();
+        fresh->Add(loaded.colThema()->Item(2));
+        loaded.setColThema(fresh);
+        QVERIFY(QFileInfo::exists(dir.filePath(u"1.bkm"_s)));
+        QVERIFY(loaded.SaveAllThema());
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"1.bkm"_s)));
+        QVERIFY(QFileInfo::exists(dir.filePath(u"2.bkm"_s)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArchiveModel)
+#include "tst_archivemodel.moc"
