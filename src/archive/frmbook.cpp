@@ -473,17 +473,17 @@ void frmBook::updateFolderMenu()
         mn_AddOrdner->setEnabled(true);
         mn_DelOrdner->setEnabled(false);
         mn_AttrOrdner->setEnabled(false);
-        mn_exportdetail->setEnabled(false);
+        mn_exportdetail->menuAction()->setEnabled(false);
     } else if (t == TagDir) {
         mn_AddOrdner->setEnabled(true);
         mn_DelOrdner->setEnabled(true);
         mn_AttrOrdner->setEnabled(true);
-        mn_exportdetail->setEnabled(node->childCount() > 0);
+        mn_exportdetail->menuAction()->setEnabled(node->childCount() > 0);
     } else if (t == TagUrl) {
         mn_AddOrdner->setEnabled(false);
         mn_DelOrdner->setEnabled(false);
         mn_AttrOrdner->setEnabled(false);
-        mn_exportdetail->setEnabled(false);
+        mn_exportdetail->menuAction()->setEnabled(false);
     }
 }
 
