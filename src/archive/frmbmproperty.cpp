@@ -141,18 +141,32 @@ void frmBMProperty::limitInfo()
         return;
     m_limiting = true;
     // What was just typed or pasted ends at the cursor: take back from there what does
-    // not fit, so the rest of the text stays as it was.
+    // not fit, so the rest of the text stays as it was. A cursor at the start (text set
+    // by the program) cuts from the end instead.
+    const QString plain = Text3->toPlainText();
     QTextCursor c = Text3->textCursor();
-    c.beginEditBlock();
-    while (storedLength(Text3->toPlainText()) > InfoLimit && c.position() > 0)
-        c.deletePreviousChar();
-    // A cursor at the start (text set by the program) cuts from the end instead.
-    if (storedLength(Text3->toPlainText()) > InfoLimit) {
-        c.movePosition(QTextCursor::End);
-        while (storedLength(Text3->toPlainText()) > InfoLimit)
-            c.deletePreviousChar();
+    int end = c.position() > 0 ? c.position() : int(plain.size());
+    int start = end;
+    int excess = storedLength(plain) - InfoLimit;
+    while (excess > 0 && start > 0) {
+        --start;
+        excess -= plain.at(start) == u'\n' ? 2 : 1;
     }
-    c.endEditBlock();
+    if (excess > 0) { // the cursor's side held too little: cut the rest from the end
+        start = 0;
+    }
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    if (storedLength(Text3->toPlainText()) > InfoLimit) {
+        const QString rest = Text3->toPlainText();
+        int keep = 0, len = 0;
+        while (keep < rest.size() && len + (rest.at(keep) == u'\n' ? 2 : 1) <= InfoLimit)
+            len += rest.at(keep++) == u'\n' ? 2 : 1;
+        c.setPosition(keep);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
     Text3->setTextCursor(c);
     m_limiting = false;
 }
