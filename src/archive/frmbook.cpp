@@ -344,6 +344,7 @@ void frmBook::showLoadFailure(const FileResult& r)
 
 void frmBook::mn_Laden_Click()
 {
+    m_hoverNode = nullptr;
     WaitCursor wait(this);
     m_tree->Clear();
     QTreeWidgetItem* root = m_tree->addChild(nullptr, u"0@"_s, TagRoot, TagRoot);
@@ -547,9 +548,17 @@ void frmBook::TreeView1_MouseDown(int button, int, int, int)
 void frmBook::TreeView1_MouseMove(int, int, int x, int y)
 {
     QTreeWidgetItem* node = m_tree->hitTest(QPoint(x, y));
+    if (node && node == m_hoverNode) {
+        // Nothing has changed since this node was resolved (every change drops the memo).
+        m_panel1->setText(m_hoverUrl);
+        return;
+    }
+    m_hoverNode = nullptr;
     if (node && ArchiveTree::tag(node) == TagUrl) {
         const auto b = bookmarkOf(node);
-        m_panel1->setText(b ? b->Url() : QString());
+        m_hoverNode = node;
+        m_hoverUrl = b ? b->Url() : QString();
+        m_panel1->setText(m_hoverUrl);
     } else {
         m_panel1->setText(QString());
     }
@@ -631,6 +640,7 @@ QTreeWidgetItem* frmBook::addFolderNode(QTreeWidgetItem* anchor, const QString& 
 
 bool frmBook::AddDirToArchive(const QString& name)
 {
+    m_hoverNode = nullptr;
     QTreeWidgetItem* anchor = m_tree->selectedNode();
     if (!anchor)
         anchor = m_tree->nodeAt(1);
@@ -682,6 +692,7 @@ bool frmBook::AddDirToArchive(const QString& name)
 
 void frmBook::UpdateDir(Thema& thema, const QString& name)
 {
+    m_hoverNode = nullptr;
     thema.setDirName(name);
     thema.setIsEdit(true);
     if (QTreeWidgetItem* node = m_tree->selectedNode())
@@ -740,6 +751,7 @@ void frmBook::mn_AttrOrdner_Click()
 
 void frmBook::mn_DelOrdner_Click()
 {
+    m_hoverNode = nullptr;
     QTreeWidgetItem* node = m_tree->selectedNode();
     if (!node || ArchiveTree::tag(node) != TagDir)
         return;
@@ -769,6 +781,7 @@ void frmBook::mn_DelOrdner_Click()
 
 bool frmBook::AddBkmToArchive(const QString& titel, const QString& url, const QString& info)
 {
+    m_hoverNode = nullptr;
     QTreeWidgetItem* node = m_tree->selectedNode();
     const QString t = ArchiveTree::tag(node);
     if (!node || (t != TagDir && t != TagUrl))
@@ -825,6 +838,7 @@ bool frmBook::AddBkmToArchive(const QString& titel, const QString& url, const QS
 
 void frmBook::UpdateBookmark(Bookmark& bookmark, const QString& titel, const QString& url, const QString& info)
 {
+    m_hoverNode = nullptr;
     bookmark.setTitel(titel);
     bookmark.setUrl(url);
     bookmark.setInfo(info);
@@ -838,6 +852,7 @@ void frmBook::UpdateBookmark(Bookmark& bookmark, const QString& titel, const QSt
 
 void frmBook::mn_Loeschen_Click()
 {
+    m_hoverNode = nullptr;
     QTreeWidgetItem* node = m_tree->selectedNode();
     if (!node || ArchiveTree::tag(node) != TagUrl)
         return;

@@ -146,5 +146,9 @@ private:
     QLabel* m_panel1 = nullptr;
     QHash<QString, QIcon> m_images; // ImageList1
     qint16 m_lastButton = 0;
+    // The bookmark node last resolved by MouseMove and its address; every operation
+    // that changes the tree or the model forgets it.
+    QTreeWidgetItem* m_hoverNode = nullptr;
+    QString m_hoverUrl;
     bool m_unloaded = false;
 };
