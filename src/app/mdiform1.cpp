@@ -2,6 +2,7 @@
 
 #include "app/appglobals.h"
 #include "app/platform.h"
+#include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
 #include "core/twips.h"
 
@@ -254,7 +255,9 @@ void MDIForm1::mn_Exit_Click()
 
 void MDIForm1::closeEvent(QCloseEvent* event)
 {
-    if (!confirmCloseDownloads()) {
+    // Unsaved archive changes are asked about first (a failed save keeps both open),
+    // then running downloads.
+    if (!frmBook::closeFor(*this) || !confirmCloseDownloads()) {
         event->ignore();
         return;
     }
