@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
@@ -48,6 +49,9 @@ void WebEngineView::prepareProcess()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine lists its start parameters on stderr at every start; a user who
+    // starts the program from a terminal should only see real problems there.
+    QLoggingCategory::setFilterRules(u"qt.webenginecontext.info=false"_s);
 }
 
 QWebEngineProfile* WebEngineView::profile()
