@@ -89,6 +89,9 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
 
 WebEngineView::~WebEngineView()
 {
+    // The page answers pending title queries while it is destroyed; by then the window
+    // that listens is half gone and must hear nothing more.
+    m_destroying = true;
     // The page goes before the view and the profile.
     if (QWebEnginePage* p = m_view->page()) {
         m_view->setPage(nullptr);
@@ -185,7 +188,7 @@ void WebEngineView::refreshTitle(bool thenComplete)
     const QString url = LocationURL();
     m_view->page()->runJavaScript(u"document.title"_s, QWebEngineScript::ApplicationWorld,
                                   [self, thenComplete, url](const QVariant& result) {
-                                      if (!self)
+                                      if (!self || self->m_destroying)
                                           return;
                                       self->m_documentTitle = result.toString();
                                       if (thenComplete) {

@@ -49,6 +49,7 @@ private:
 
     QWebEngineView* m_view = nullptr;
     bool m_busy = false;
+    bool m_destroying = false;
     bool m_hasDocument = false;
     QString m_documentTitle;
 };
