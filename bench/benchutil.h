@@ -50,7 +50,11 @@ public:
     ~XWatcher() { xcb_disconnect(m_conn); }
     bool ok() const { return !xcb_connection_has_error(m_conn); }
 
-    bool anyCaptionEndsWith(const QByteArray& suffix)
+    bool anyCaptionEndsWith(const QByteArray& suffix) { return anyCaption([&](const QByteArray& n) { return n.endsWith(suffix); }); }
+    bool anyCaptionStartsWith(const QByteArray& prefix) { return anyCaption([&](const QByteArray& n) { return n.startsWith(prefix); }); }
+
+    template <typename Pred>
+    bool anyCaption(Pred pred)
     {
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, m_root), nullptr);
         if (!tree)
@@ -59,7 +63,7 @@ public:
         const xcb_window_t* kids = xcb_query_tree_children(tree);
         const int n = xcb_query_tree_children_length(tree);
         for (int i = 0; i < n && !found; ++i)
-            found = name(kids[i]).endsWith(suffix);
+            found = pred(name(kids[i]));
         free(tree);
         return found;
     }
@@ -113,12 +117,13 @@ inline void prepareEnvironment(QProcess& p, const QString& home)
 }
 
 // Milliseconds from exec until a top-level caption ends with `suffix`, or -1.
-inline qint64 timeToCaption(XWatcher& x, QProcess& p, const QByteArray& suffix, int timeoutMs = 30000)
+inline qint64 timeToCaption(XWatcher& x, QProcess& p, const QByteArray& suffix, int timeoutMs = 30000,
+                            bool prefix = false)
 {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs && p.state() != QProcess::NotRunning) {
-        if (x.anyCaptionEndsWith(suffix))
+        if (prefix ? x.anyCaptionStartsWith(suffix) : x.anyCaptionEndsWith(suffix))
             return t.elapsed();
         QThread::msleep(2);
     }
@@ -134,8 +139,10 @@ inline void stop(QProcess& p)
     }
 }
 
-// PSS in kB of `pid` and every process below it.
-inline qint64 treePss(qint64 pid)
+// PSS in kB of `pid` and every process below it. With `privateOnly`, the pages no
+// other process maps (USS): unlike PSS it does not move with whatever else runs on
+// the machine and maps the same libraries.
+inline qint64 treePss(qint64 pid, bool privateOnly = false)
 {
     QHash<qint64, QList<qint64>> children;
     for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -160,8 +167,10 @@ inline qint64 treePss(qint64 pid)
         if (!r.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray& line : r.readAll().split('\n')) {
-            if (line.startsWith("Pss:"))
-                total += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+            const bool take = privateOnly ? (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
+                                          : line.startsWith("Pss:");
+            if (take)
+                total += line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
         }
     }
     return total;
