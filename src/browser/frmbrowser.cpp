@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
@@ -29,6 +30,8 @@ namespace {
 constexpr int kAddressBarHeight = 26;
 constexpr int kLabelLeft = 6;
 constexpr int kComboLeft = 50;
+constexpr int kMinNormalWidth = 480;
+constexpr int kMinNormalHeight = 320;
 
 // The toolbar's own widget fills the client area of the sub-window.
 class BrowserClient : public QWidget
@@ -58,6 +61,10 @@ frmBrowser::frmBrowser(MDIForm1& frame) : m_frame(frame)
     m_timTimer.setInterval(300);
     connect(&m_timTimer, &QTimer::timeout, this, &frmBrowser::timTimer_Timer);
     buildControls();
+    // The window's design size for the normal state: its controls have no size of
+    // their own, and without it a window opened in normal state is only a title bar.
+    const QSize area = m_frame.mdiArea()->viewport()->size();
+    resize(qMax(kMinNormalWidth, area.width() * 2 / 3), qMax(kMinNormalHeight, area.height() * 2 / 3));
 }
 
 frmBrowser::~frmBrowser() = default;

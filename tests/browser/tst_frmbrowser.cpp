@@ -286,6 +286,8 @@ private Q_SLOTS:
         QVERIFY(second && second != w);
         QCOMPARE(granted.ppDisp, second->brwWebBrowser());
         QVERIFY(!second->isMaximized() && !second->isMinimized());
+        // In normal state it is a window to read in, not just a title bar.
+        QTRY_VERIFY(second->brwWebBrowser()->height() > 100 && second->brwWebBrowser()->width() > 300);
         QCOMPARE(view(second)->calls, QStringList{u"Navigate:http://home/"_s}); // its start address first
 
         // Stop in between clears the block.
