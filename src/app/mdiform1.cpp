@@ -287,9 +287,10 @@ void MDIForm1::Form_Unload()
     pref.setMdiState(st & Qt::WindowMinimized ? 1 : (st & Qt::WindowMaximized ? 2 : 0));
     const FileResult saved = pref.SavePref();
     if (!saved && m_app.platform) {
-        m_app.platform->messageBox(
-            this, QMessageBox::Warning, u"Meldung"_s,
-            u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error), QMessageBox::Ok,
-            QMessageBox::Ok);
+        LockFrame(true);
+        m_app.platform->messageBox(this, QMessageBox::Warning, u"Meldung"_s,
+                                   u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error),
+                                   QMessageBox::Ok, QMessageBox::Ok);
+        LockFrame(false);
     }
 }
