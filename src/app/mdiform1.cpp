@@ -2,6 +2,7 @@
 
 #include "app/appglobals.h"
 #include "app/platform.h"
+#include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
 #include "core/twips.h"
 
@@ -254,7 +255,9 @@ void MDIForm1::mn_Exit_Click()
 
 void MDIForm1::closeEvent(QCloseEvent* event)
 {
-    if (!confirmCloseDownloads()) {
+    // Unsaved archive changes are asked about first (a failed save keeps both open),
+    // then running downloads.
+    if (!frmBook::closeFor(*this) || !confirmCloseDownloads()) {
         event->ignore();
         return;
     }
@@ -284,9 +287,10 @@ void MDIForm1::Form_Unload()
     pref.setMdiState(st & Qt::WindowMinimized ? 1 : (st & Qt::WindowMaximized ? 2 : 0));
     const FileResult saved = pref.SavePref();
     if (!saved && m_app.platform) {
-        m_app.platform->messageBox(
-            this, QMessageBox::Warning, u"Meldung"_s,
-            u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error), QMessageBox::Ok,
-            QMessageBox::Ok);
+        LockFrame(true);
+        m_app.platform->messageBox(this, QMessageBox::Warning, u"Meldung"_s,
+                                   u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error),
+                                   QMessageBox::Ok, QMessageBox::Ok);
+        LockFrame(false);
     }
 }

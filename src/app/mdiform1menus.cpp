@@ -4,6 +4,7 @@
 #include "app/frmabout.h"
 #include "app/mdiform1.h"
 #include "app/platform.h"
+#include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
 #include "core/dropdata.h"
 #include "core/sitesettings.h"
@@ -371,7 +372,7 @@ void MDIForm1::mn_Toggle_Click()
 
 void MDIForm1::mn_Bookmarks_Click()
 {
-    // Opens the archive window once it exists; until then the command does nothing.
+    frmBook::showFor(*this);
 }
 
 void MDIForm1::mn_Historie_Click()

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QPrinter>
 #include <QWebEngineCertificateError>
@@ -226,6 +227,9 @@ void WebEngineView::prepareProcess()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine lists its start parameters on stderr at every start; a user who
+    // starts the program from a terminal should only see real problems there.
+    QLoggingCategory::setFilterRules(u"qt.webenginecontext.info=false"_s);
 }
 
 QWebEngineProfile* WebEngineView::profile()
@@ -320,6 +324,9 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
 
 WebEngineView::~WebEngineView()
 {
+    // The page answers pending title queries while it is destroyed; by then the window
+    // that listens is half gone and must hear nothing more.
+    m_destroying = true;
     // The page goes before the views and the profile.
     if (m_fullScreen) {
         m_view->setPage(m_page);
@@ -558,7 +565,7 @@ void WebEngineView::refreshTitle(bool thenComplete)
     const QString url = LocationURL();
     m_page->runJavaScript(u"document.title"_s, QWebEngineScript::ApplicationWorld,
                                   [self, thenComplete, url](const QVariant& result) {
-                                      if (!self)
+                                      if (!self || self->m_destroying)
                                           return;
                                       self->m_documentTitle = result.toString();
                                       if (thenComplete) {

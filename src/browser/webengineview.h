@@ -74,6 +74,7 @@ private:
     QPointer<QWidget> m_fullScreen;
     std::shared_ptr<QPrinter> m_printer;
     bool m_busy = false;
+    bool m_destroying = false;
     bool m_hasDocument = false;
     QString m_documentTitle;
 };

@@ -18,7 +18,9 @@ void RecordWriter::putInt32(qint32 value)
 
 void RecordWriter::putText(QStringView text, qsizetype width)
 {
-    QByteArray enc = codepage::encode(text.left(width));
+    // One byte per character, so cutting the bytes cuts after the width-th character
+    // and never splits a character outside the BMP.
+    QByteArray enc = codepage::encode(text);
     if (enc.size() > width)
         enc.truncate(width);
     m_bytes.append(enc);

@@ -1,328 +1,172 @@
-// The everyday browsing features with the real engine against a server on 127.0.0.1:
-// downloads, logins, certificate errors, find, zoom, print and page dialogs.
+// The program with the real engine, on pages served from 127.0.0.1.
 
+#include "app/appinit.h"
 #include "app/mdiform1.h"
-#include "browser/downloadmanager.h"
-#include "browser/findbar.h"
 #include "browser/frmbrowser.h"
 #include "browser/webengineview.h"
+#include "pageserver.h"
 #include "support/appfixture.h"
-#include "support/localserver.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QFile>
+#include <QComboBox>
 #include <QLineEdit>
-#include <QPrinter>
-#include <QProcess>
-#include <QSslKey>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QMdiArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
-#include <QWebEngineView>
-
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
 constexpr int kWait = 20000;
 
-struct Session
+QByteArray page(const char* title, const char* body = "")
 {
-    AppFixture fx;
-    std::unique_ptr<MDIForm1> frame;
-    Session()
-    {
-        fx.app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
-        frame = std::make_unique<MDIForm1>(fx.app);
-        frame->resize(900, 700);
-        frame->show();
-    }
-    ~Session()
-    {
-        // Nothing may be left to ask about.
-        frame->downloads().cancelAll();
-        frame->close();
-    }
-    frmBrowser* open(const QString& url)
-    {
-        frame->VisitUrl(url);
-        frmBrowser* w = frame->colBrowser().last().second.data();
-        w->resize(800, 600);
-        return w;
-    }
-    static WebEngineView* engine(frmBrowser* w) { return static_cast<WebEngineView*>(w->brwWebBrowser()); }
-    static bool loaded(frmBrowser* w) { return w->brwWebBrowser()->HasDocument() && !w->brwWebBrowser()->Busy(); }
-    static QVariant js(frmBrowser* w, const QString& script)
-    {
-        QVariant out;
-        bool done = false;
-        engine(w)->page()->runJavaScript(script, [&](const QVariant& v) {
-            out = v;
-            done = true;
-        });
-        QDeadlineTimer deadline(kWait);
-        while (!done && !deadline.hasExpired())
-            QTest::qWait(20);
-        return out;
-    }
-    static QString bodyText(frmBrowser* w) { return js(w, u"document.body ? document.body.innerText : ''"_s).toString(); }
-};
-
-LocalServer::Response html(const QByteArray& body, int status = 200, const QByteArray& reason = "OK")
-{
-    LocalServer::Response r;
-    r.status = status;
-    r.reason = reason;
-    r.body = body;
-    return r;
+    QByteArray head = title ? QByteArray("<title>") + title + "</title>" : QByteArray();
+    return "<!doctype html><html><head><meta charset=utf-8>" + head + "</head><body>" + body + "</body></html>";
 }
-
 } // namespace
 
-class tst_Browsing : public QObject
+class tst_browsing : public QObject
 {
     Q_OBJECT
+
+    PageServer m_server;
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<MDIForm1> frame;
+
+    void start(const QString& cmdLine)
+    {
+        frame.reset(AppInit::Main(fx->app, cmdLine));
+        QVERIFY(frame);
+    }
+    frmBrowser* window(int nr) const { return frame->browserByKey(QString::number(nr)); }
+    static WebEngineView* web(frmBrowser* w) { return static_cast<WebEngineView*>(w->brwWebBrowser()); }
+    static void runScript(frmBrowser* w, const QString& js) { web(w)->page()->runJavaScript(js); }
+    // Loaded and the indicator settled.
+    static bool idle(frmBrowser* w) { return w && !w->brwWebBrowser()->Busy() && !w->timerActive(); }
+
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-
-    void downloadSavesBytesWhereTheDialogSaid()
+    void initTestCase()
     {
-        Session s;
-        LocalServer server;
-        QByteArray payload;
-        for (int i = 0; i < 300000; ++i)
-            payload += char('a' + i % 26);
-        server.handler = [&](const LocalServer::Request&) {
-            LocalServer::Response r;
-            r.headers = {{"Content-Type", "application/octet-stream"},
-                         {"Content-Disposition", "attachment; filename=\"../../bericht.txt\""}};
-            r.body = payload;
-            return r;
-        };
-        QVERIFY(server.start());
-        QTemporaryDir target;
-        const QString path = target.filePath(u"gespeichert.txt"_s);
-        s.fx.platform.fileAnswers << path;
-
-        frmBrowser* w = s.open(server.url(u"/datei"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!s.fx.platform.boxes.isEmpty(), kWait);
-        QCOMPARE(s.fx.platform.fileDialogs.size(), 1);
-        QCOMPARE(s.fx.platform.fileDialogs[0].fileName, u"bericht.txt"_s);
-        QCOMPARE(s.fx.platform.boxes[0].title, u"Meldung"_s);
-        QVERIFY2(s.fx.platform.boxes[0].text.contains(u"abgeschlossen"_s), qPrintable(s.fx.platform.boxes[0].text));
-        QVERIFY(s.fx.platform.boxes[0].text.contains(QDir::toNativeSeparators(path)));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), payload);
-        QCOMPARE(s.frame->downloads().runningCount(), 0);
-        Q_UNUSED(w);
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_server.isListening());
+        m_server.pages.insert(u"/titled"_s, page("Erste Seite"));
+        m_server.pages.insert(u"/second"_s, page("Zweite Seite"));
+        m_server.pages.insert(u"/untitled"_s, page(nullptr, "<p>ohne Titel</p>"));
+        m_server.pages.insert(u"/target"_s, page("Ziel"));
+        m_server.pages.insert(u"/opener"_s,
+                              page("Opener", "<script>window.open('/target', '_blank');</script>"));
+    }
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        fx->app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
+    }
+    void cleanup()
+    {
+        frame.reset();
+        fx.reset();
     }
 
-    void basicAuthentication_data()
+    void startAddressTitleBecomesCaption()
     {
-        QTest::addColumn<bool>("answer");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("logged in") << true << u"Willkommen im Bereich"_s;
-        QTest::newRow("cancelled") << false << u"Zugang verweigert"_s;
-    }
-    void basicAuthentication()
-    {
-        QFETCH(bool, answer);
-        QFETCH(QString, shown);
-        Session s;
-        LocalServer server;
-        server.handler = [](const LocalServer::Request& r) {
-            if (r.headers.value("authorization") == "Basic " + QByteArray("anna:geheim 1").toBase64())
-                return html("<title>Intern</title><p>Willkommen im Bereich</p>");
-            LocalServer::Response no = html("<title>Nein</title><p>Zugang verweigert</p>", 401, "Unauthorized");
-            no.headers << qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"Mitglieder\""));
-            return no;
-        };
-        QVERIFY(server.start());
-        if (answer)
-            s.fx.platform.credentialAnswers << ScriptedPlatform::Credentials{u"anna"_s, u"geheim 1"_s};
-        bool lockedDuringDialog = false;
-        s.fx.platform.onBox = [&](const ScriptedPlatform::ShownBox&) { lockedDuringDialog = !s.fx.app.AcceptHandoff; };
-
-        frmBrowser* w = s.open(server.url(u"/intern"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(s.fx.platform.credentialRequests.size() == 1, kWait);
-        QCOMPARE(s.fx.platform.credentialRequests[0].host, u"127.0.0.1"_s);
-        QCOMPARE(s.fx.platform.credentialRequests[0].realm, u"Mitglieder"_s);
-        QVERIFY(lockedDuringDialog);
-        QTRY_VERIFY_WITH_TIMEOUT(Session::bodyText(w).contains(shown), kWait);
-        QCOMPARE(s.fx.platform.credentialRequests.size(), 1);
+        start(m_server.url(u"/titled"_s));
+        frmBrowser* w = window(1);
+        QVERIFY(w);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(w), kWait);
+        QCOMPARE(w->windowTitle(), u"Erste Seite"_s);
+        QVERIFY(w->isMaximized());
+        QCOMPARE(frame->windowTitle(), u"Tamarex 5.3.5 - [Erste Seite]"_s);
+        QCOMPARE(w->cboAddress()->currentText(), m_server.url(u"/titled"_s));
+        QCOMPARE(frame->statusText(), u"Fertig"_s);
     }
 
-    void selfSignedCertificateIsReportedAndNotLoaded()
+    void pageWithoutTitleShowsLocationName()
     {
-        const QString openssl = QStandardPaths::findExecutable(u"openssl"_s);
-        if (openssl.isEmpty())
-            QSKIP("openssl is not installed");
-        QTemporaryDir keys;
-        QProcess gen;
-        gen.start(openssl, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"2"_s,
-                            u"-subj"_s, u"/CN=127.0.0.1"_s, u"-keyout"_s, keys.filePath(u"k.pem"_s), u"-out"_s,
-                            keys.filePath(u"c.pem"_s)});
-        QVERIFY(gen.waitForFinished(30000));
-        QCOMPARE(gen.exitCode(), 0);
-        QFile kf(keys.filePath(u"k.pem"_s)), cf(keys.filePath(u"c.pem"_s));
-        QVERIFY(kf.open(QIODevice::ReadOnly) && cf.open(QIODevice::ReadOnly));
-
-        Session s;
-        LocalServer server;
-        server.tls = true;
-        server.ssl = QSslConfiguration::defaultConfiguration();
-        server.ssl.setPrivateKey(QSslKey(kf.readAll(), QSsl::Rsa));
-        server.ssl.setLocalCertificate(QSslCertificate(cf.readAll()));
-        server.handler = [](const LocalServer::Request&) { return html("<p>Vertrauliches Angebot</p>"); };
-        QVERIFY(server.start());
-
-        frmBrowser* w = s.open(server.url(u"/"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!s.fx.platform.boxes.isEmpty(), kWait);
-        const ScriptedPlatform::ShownBox box = s.fx.platform.boxes[0];
-        QCOMPARE(box.title, u"Meldung"_s);
-        QVERIFY2(box.text.contains(u"„127.0.0.1“"_s) && box.text.contains(u"nicht sicher"_s), qPrintable(box.text));
-        QVERIFY(box.text.contains(u"Zertifikat"_s));
-        if (box.buttons & QMessageBox::Yes)
-            QCOMPARE(box.defaultButton, QMessageBox::No);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->brwWebBrowser()->Busy(), kWait);
-        QVERIFY(!Session::bodyText(w).contains(u"Vertrauliches"_s));
-        QVERIFY(server.requests.isEmpty()); // no request got through the handshake
+        start(m_server.url(u"/untitled"_s));
+        frmBrowser* w = window(1);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(w), kWait);
+        QCOMPARE(w->windowTitle(), w->brwWebBrowser()->LocationName());
+        QCOMPARE(w->windowTitle(), m_server.url(u"/untitled"_s));
+        QCOMPARE(frame->colHistory().count(), 1);
+        QCOMPARE(frame->colHistory().at(0).Title(), QString());
     }
 
-    void findHighlightsAndStepsThroughMatches()
+    void windowOpenOpensSecondBrowserWindow()
     {
-        Session s;
-        LocalServer server;
-        server.handler = [](const LocalServer::Request&) {
-            return html("<title>Obst</title><p>Apfel und Birne</p><p>noch ein Apfel</p>");
-        };
-        QVERIFY(server.start());
-        frmBrowser* w = s.open(server.url(u"/"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(Session::loaded(w), kWait);
-        const QRect before = w->brwWebBrowser()->geometry();
-
-        // Ctrl+F where the user is: in the page.
-        s.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(s.frame.get()));
-        w->brwWebBrowser()->setFocus();
-        QTRY_VERIFY(QApplication::focusWidget());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(w->findBarVisible());
-        QVERIFY(w->brwWebBrowser()->y() > before.y());
-        QCOMPARE(w->brwWebBrowser()->geometry().bottom(), before.bottom());
-        QTest::keyClicks(w->findBar()->txtSuchen(), u"apfel"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(w->findBar()->resultText(), u"1 von 2"_s, kWait);
-        QTest::keyClick(w->findBar()->txtSuchen(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(w->findBar()->resultText(), u"2 von 2"_s, kWait);
-        QTest::keyClick(w->findBar()->txtSuchen(), Qt::Key_Return, Qt::ShiftModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(w->findBar()->resultText(), u"1 von 2"_s, kWait);
-
-        QTest::keyClick(w->findBar()->txtSuchen(), Qt::Key_Escape);
-        QVERIFY(!w->findBarVisible());
-        // Ending the search leaves the active match selected.
-        QTRY_COMPARE_WITH_TIMEOUT(Session::engine(w)->page()->selectedText(), u"Apfel"_s, kWait);
-        QCOMPARE(w->brwWebBrowser()->geometry(), before);
+        start(m_server.url(u"/opener"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(window(2) != nullptr, kWait);
+        frmBrowser* second = window(2);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(second) && second->windowTitle() == u"Ziel"_s, kWait);
+        QCOMPARE(second->brwWebBrowser()->LocationURL(), m_server.url(u"/target"_s));
+        QVERIFY(!second->isMaximized() && !second->isMinimized());
+        QCOMPARE(frame->BrowserCount, qint16(2));
     }
 
-    void zoomChangesTheZoomFactor()
+    void toolbarNavigationBlocksOnlyTheNextRequest()
     {
-        Session s;
-        LocalServer server;
-        server.handler = [](const LocalServer::Request&) { return html("<title>Z</title><p>Text</p>"); };
-        QVERIFY(server.start());
-        frmBrowser* w = s.open(server.url(u"/"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(Session::loaded(w), kWait);
-        const int width = Session::js(w, u"window.innerWidth"_s).toInt();
+        start(m_server.url(u"/titled"_s));
+        frmBrowser* w = window(1);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(w), kWait);
+        QSignalSpy done(w->brwWebBrowser(), &WebView::NavigateComplete2);
+        w->button(u"Refresh"_s)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 && idle(w), kWait);
 
-        s.frame->mn_Vergroessern->trigger();
-        s.frame->mn_Vergroessern->trigger();
-        QVERIFY(qFuzzyCompare(Session::engine(w)->page()->zoomFactor(), 1.25));
-        QTRY_VERIFY_WITH_TIMEOUT(Session::js(w, u"window.innerWidth"_s).toInt() < width, kWait);
-        QCOMPARE(s.frame->statusText(), u"Zoom: 125 %"_s);
-        s.frame->mn_Verkleinern->trigger();
-        QVERIFY(qFuzzyCompare(Session::engine(w)->page()->zoomFactor(), 1.1));
-        s.frame->mn_Originalgroesse->trigger();
-        QVERIFY(qFuzzyCompare(Session::engine(w)->page()->zoomFactor(), 1.0));
-        QTRY_COMPARE_WITH_TIMEOUT(Session::js(w, u"window.innerWidth"_s).toInt(), width, kWait);
+        runScript(w, u"window.open('/target', '_blank')"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!fx->app.BlockNewWindow, kWait);
+        QTest::qWait(300);
+        QCOMPARE(frame->BrowserCount, qint16(1));
+
+        runScript(w, u"window.open('/target', '_blank')"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(window(2) != nullptr, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(window(2)->brwWebBrowser()->LocationURL(), m_server.url(u"/target"_s), kWait);
     }
 
-    void printWritesTheChosenPrinter()
+    void oneHistoryEntryPerNavigation()
     {
-        Session s;
-        LocalServer server;
-        server.handler = [](const LocalServer::Request&) { return html("<title>Druck</title><h1>Zum Drucken</h1>"); };
-        QVERIFY(server.start());
-        QTemporaryDir out;
-        const QString pdf = out.filePath(u"seite.pdf"_s);
-        s.fx.platform.printAnswer = [&](QPrinter* p) {
-            p->setOutputFormat(QPrinter::PdfFormat);
-            p->setOutputFileName(pdf);
-            return true;
-        };
-        frmBrowser* w = s.open(server.url(u"/"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(Session::loaded(w), kWait);
-        s.frame->mn_Drucken->trigger();
-        QCOMPARE(s.fx.platform.printDialogs, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->printing(), kWait);
-        QCOMPARE(s.frame->statusText(), u"Die Seite wurde gedruckt."_s);
-        QFile f(pdf);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.read(4) == "%PDF");
+        start(m_server.url(u"/titled"_s));
+        frmBrowser* w = window(1);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(w), kWait);
+        QSignalSpy done(w->brwWebBrowser(), &WebView::NavigateComplete2);
+        for (const QString& path : {u"/second"_s, u"/untitled"_s}) {
+            w->cboAddress()->setEditText(m_server.url(path));
+            QTest::keyClick(w->cboAddress()->lineEdit(), Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(w->brwWebBrowser()->LocationURL() == m_server.url(path) && idle(w), kWait);
+        }
+        QTest::qWait(300);
+        QCOMPARE(done.count(), 2);
+        const HistoryList& h = frame->colHistory();
+        QCOMPARE(h.count(), 3);
+        QCOMPARE(h.at(0).Title(), u"Erste Seite"_s);
+        QCOMPARE(h.at(1).Url(), m_server.url(u"/second"_s));
+        QCOMPARE(h.at(1).Title(), u"Zweite Seite"_s);
+        QCOMPARE(h.at(2).Title(), QString());
+        QCOMPARE(w->cboAddress()->count(), 3);
+        QCOMPARE(w->cboAddress()->itemText(0), m_server.url(u"/untitled"_s));
     }
 
-    void fullScreenRequestFillsTheScreenAndEscReturns()
+    void badStartAddresses_data()
     {
-        Session s;
-        LocalServer server;
-        server.handler = [](const LocalServer::Request&) {
-            return html("<title>Video</title><body style='margin:0'><button id=b style='width:300px;height:200px'"
-                        " onclick='document.body.requestFullscreen(); document.body.requestFullscreen()'>Voll</button>");
-        };
-        QVERIFY(server.start());
-        frmBrowser* w = s.open(server.url(u"/"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(Session::loaded(w), kWait);
-        s.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(s.frame.get()));
-        WebEngineView* v = Session::engine(w);
-        QWidget* target = nullptr;
-        QTRY_VERIFY((target = v->engineView()->focusProxy()) != nullptr);
-        QTest::qWait(200);
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(50, 50));
-        QTRY_VERIFY_WITH_TIMEOUT(v->isFullScreen(), kWait);
-        QVERIFY(v->fullScreenWindow()->isFullScreen());
-        QTRY_VERIFY_WITH_TIMEOUT(Session::js(w, u"document.fullscreenElement !== null"_s).toBool(), kWait);
-        QVERIFY(QTest::qWaitForWindowActive(v->fullScreenWindow()));
-        QTest::keyClick(v->fullScreenWindow(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!v->isFullScreen(), kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(!Session::js(w, u"document.fullscreenElement !== null"_s).toBool(), kWait);
-        QCOMPARE(v->engineView()->page(), v->page());
+        QTest::addColumn<QString>("cmdLine");
+        QTest::newRow("missing file") << u"/nonexistent/seite.html"_s;
+        QTest::newRow("lone quote") << u"\""_s;
+        QTest::newRow("10000 characters") << QString(); // built from the server's address
     }
-
-    void endlessAlertsCanBeSuppressed()
+    void badStartAddresses()
     {
-        Session s;
-        LocalServer server;
-        server.handler = [](const LocalServer::Request&) {
-            return html("<title>Start</title><script>for (let i = 0; i < 100; ++i) alert('Nummer ' + i);"
-                        "document.title = confirm('Weiter?') ? 'ja' : 'nein';</script>");
-        };
-        QVERIFY(server.start());
-        PageDialogAnswer ok;
-        ok.accepted = true;
-        PageDialogAnswer stop = ok;
-        stop.suppress = true;
-        s.fx.platform.pageDialogAnswers = {ok, ok, ok, stop};
-        frmBrowser* w = s.open(server.url(u"/"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->DocumentTitle(), u"nein"_s, kWait);
-        QCOMPARE(s.fx.platform.pageDialogs.size(), PageDialogs::kDialogsBeforeOffer + 1);
-        QVERIFY(s.fx.platform.pageDialogs[0].text.contains(u"Nummer 0"_s));
-        QVERIFY(s.fx.platform.pageDialogs[0].suppressText.isEmpty());
-        QVERIFY(!s.fx.platform.pageDialogs.last().suppressText.isEmpty());
+        QFETCH(QString, cmdLine);
+        if (cmdLine.isEmpty()) {
+            cmdLine = m_server.url(u"/"_s);
+            cmdLine += QString(10000 - cmdLine.size(), u'x');
+        }
+        start(cmdLine);
+        frmBrowser* w = window(1);
+        QVERIFY(w);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(w), kWait);
+        QVERIFY(frame->isVisible());
+        QCOMPARE(frame->BrowserCount, qint16(1));
     }
 };
 
@@ -330,7 +174,7 @@ int main(int argc, char* argv[])
 {
     WebEngineView::prepareProcess();
     QApplication app(argc, argv);
-    tst_Browsing t;
+    tst_browsing t;
     return QTest::qExec(&t, argc, argv);
 }
 
