@@ -3,6 +3,13 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
+# `make test` runs the suite, then these labels again in the sanitizer build
+# (SANITIZE=0 skips that). The random-user test runs for STRESS_SECONDS there and
+# much longer under `make stress`.
+SANITIZE    ?= 1
+ASAN_LABELS ?= unit|gui|stress
+STRESS_SECONDS ?= 60
+CTEST_ARGS  ?=
 
 # Tests that need a real X display run under Xvfb when there is none.
 XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1600x1000x24")
@@ -27,13 +34,16 @@ run: build
 	$(BUILD)/bin/tamarex $(ARGS)
 
 test: build
-	cd $(BUILD) && $(XRUN) ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && TAMAREX_STRESS_SECONDS=$(STRESS_SECONDS) $(XRUN) ctest --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_ARGS)
+ifeq ($(PRESET)$(SANITIZE),default1)
+	TAMAREX_CRASH_KILLS=$${TAMAREX_CRASH_KILLS:-200} $(MAKE) test PRESET=asan CTEST_ARGS="-L '$(ASAN_LABELS)'"
+endif
 
 test-asan:
 	$(MAKE) test PRESET=asan
 
 stress: build
-	cd $(BUILD) && $(XRUN) ctest --output-on-failure -L stress
+	cd $(BUILD) && TAMAREX_STRESS_SECONDS=$${TAMAREX_STRESS_SECONDS:-1800} $(XRUN) ctest --output-on-failure -L stress --timeout 0
 
 bench: build
 	cd $(BUILD) && $(XRUN) sh -c 'for b in bin/bench_*; do echo "== $$b"; ./$$b || exit 1; done'
