@@ -40,7 +40,17 @@ MDIForm1::MDIForm1(AppGlobals& app, QWidget* parent) : QMainWindow(parent), m_ap
     Form_Load();
 }
 
-MDIForm1::~MDIForm1() = default;
+MDIForm1::~MDIForm1()
+{
+    // The tool windows (archive, history, about) are children that refer back to the
+    // frame: they go while it is still whole, not from QWidget's destructor after the
+    // frame's own part is gone.
+    const auto children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* w : children) {
+        if (w->isWindow())
+            delete w;
+    }
+}
 
 void MDIForm1::buildStatusBar()
 {
