@@ -125,6 +125,9 @@ frmBook::frmBook(MDIForm1& frame) : QMainWindow(&frame, Qt::Window), m_frame(fra
 
 frmBook::~frmBook()
 {
+    // QWidget's destructor still closes an open label editor, and the tree would
+    // report that edit to this window after its own members are gone.
+    m_tree->disconnect(this);
     if (!m_unloaded)
         m_frame.ArchiveOpen = false;
 }

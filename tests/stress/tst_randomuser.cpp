@@ -493,7 +493,11 @@ struct Session
             if (tree != model)
                 return u"archive tree [%1] differs from the model [%2]"_s.arg(tree.join(u", "_s), model.join(u", "_s));
         }
-        frame->UpdateWindowMenu();
+        Q_EMIT frame->mn_Anzeige->aboutToShow();
+        if (frame->mn_Historie->isEnabled() != (frame->colHistory().count() > 1))
+            return u"mn_Historie enabled %1 with %2 entries"_s.arg(frame->mn_Historie->isEnabled()).arg(
+                frame->colHistory().count());
+        Q_EMIT frame->mn_Fenster->aboutToShow();
         const bool any = !list.isEmpty();
         for (QAction* a : {frame->mn_Untereinander, frame->mn_Nebeneinander, frame->mn_Kaskadiert,
                            frame->mn_Aktivschließen, frame->mn_Alleschließen}) {
@@ -571,7 +575,18 @@ class TestRandomUser : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // The offscreen platform says so each time a window is raised or grabs the
+        // keyboard; hundreds of those would hide every other message.
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+            if (type == QtWarningMsg && msg.startsWith(u"This plugin does not support"_s))
+                return;
+            previous(type, ctx, msg);
+        });
+    }
 
     void randomUser()
     {
