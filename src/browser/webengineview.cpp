@@ -85,6 +85,9 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
 
 WebEngineView::~WebEngineView()
 {
+    // Deleting the page runs its pending script callbacks; by now the window that
+    // listens to this view is half destroyed and must hear nothing more.
+    blockSignals(true);
     // The page goes before the view and the profile.
     if (QWebEnginePage* p = m_view->page()) {
         m_view->setPage(nullptr);
