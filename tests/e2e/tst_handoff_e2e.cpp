@@ -27,6 +27,7 @@
 #include <QUrl>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -77,6 +78,15 @@ bool finishes(QProcess* p)
     if (!spy.wait(30000))
         return false;
     return p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+}
+
+// Which file is at `path` (0: none). An atomic replace always gives a new one.
+quint64 fileIdentity(const QString& path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return quint64(st.st_ino) ^ (quint64(st.st_mtim.tv_nsec) << 20);
 }
 
 bool makeStaleSocket(const QString& path)
@@ -151,8 +161,11 @@ QStringList tst_HandoffE2E::startUrls() const
 void tst_HandoffE2E::addressOpensInRunningFrame()
 {
     const qint16 before = m_frame->BrowserCount;
+    const QString pref = m_inst->dir.filePath(u"Pref.mbp"_s);
+    const quint64 prefBefore = fileIdentity(pref);
     QProcess* second = m_inst->start({m_inst->page}, this);
     QVERIFY(finishes(second));
+    QCOMPARE(fileIdentity(pref), prefBefore); // a second start leaves the preferences alone
     QCOMPARE(m_frame->BrowserCount, qint16(before + 1));
     frmBrowser* w = m_frame->colBrowser().last().second;
     QCOMPARE(w->StartUrl(), m_inst->page);
