@@ -20,7 +20,8 @@ using namespace Qt::Literals::StringLiterals;
 using HandoffProtocol::Kind;
 using HandoffProtocol::Reader;
 
-HandoffServer::HandoffServer(MDIForm1& frame, const QString& name) : QObject(&frame), m_frame(frame), m_name(name)
+HandoffServer::HandoffServer(MDIForm1& frame, const QString& name)
+    : QObject(&frame), m_frame(frame), m_name(name)
 {
     setObjectName(u"HandoffServer"_s);
 }

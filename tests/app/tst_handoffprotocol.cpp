@@ -25,18 +25,18 @@ private Q_SLOTS:
 void tst_HandoffProtocol::titleSearch_data()
 {
     QTest::addColumn<QStringList>("captions");
-    QTest::addColumn<QString>("found");    // FindAppWindow("Tamarex 5.3.5")
-    QTest::addColumn<bool>("handOff");     // exact match of what was found
-    QTest::addColumn<bool>("exactOnly");   // exact match of the title itself
+    QTest::addColumn<QString>("found");  // FindAppWindow("Tamarex 5.3.5")
+    QTest::addColumn<bool>("handOff");   // exact match of what was found
+    QTest::addColumn<bool>("exactOnly"); // exact match of the title itself
 
     const QString t = u"Tamarex 5.3.5"_s;
     const QString longTitle = t + u" - ["_s + QString(300, u'x') + u"]"_s;
     QTest::newRow("plain frame") << QStringList{t} << t << true << true;
-    QTest::newRow("maximised child") << QStringList{t + u" - [Startseite]"_s} << t + u" - [Startseite]"_s << true
-                                     << false;
+    QTest::newRow("maximised child") << QStringList{t + u" - [Startseite]"_s} << t + u" - [Startseite]"_s
+                                     << true << false;
     QTest::newRow("caption beyond 254 characters") << QStringList{longTitle} << longTitle << true << false;
-    QTest::newRow("first match wins") << QStringList{u"Notizen"_s, t + u"-Handbuch"_s, t} << t + u"-Handbuch"_s
-                                      << true << true;
+    QTest::newRow("first match wins")
+        << QStringList{u"Notizen"_s, t + u"-Handbuch"_s, t} << t + u"-Handbuch"_s << true << true;
     QTest::newRow("case matters") << QStringList{u"tamarex 5.3.5"_s} << t << false << false;
     QTest::newRow("shorter than the prefix") << QStringList{u"Tamarex 5.3"_s} << t << false << false;
     QTest::newRow("own frame during start-up") << QStringList{u"---"_s} << t << false << false;
@@ -76,15 +76,16 @@ void tst_HandoffProtocol::reader_data()
     const auto malformed = int(Reader::Status::Malformed);
     const auto incomplete = int(Reader::Status::Incomplete);
     QTest::newRow("open") << header("TMRX", 1, 'O', 3) + "a\nb" << complete << QByteArray("a\nb");
-    QTest::newRow("encoded") << encode(Kind::Open, QByteArray("x\0y", 3)) << complete << QByteArray("x\0y", 3);
+    QTest::newRow("encoded") << encode(Kind::Open, QByteArray("x\0y", 3)) << complete
+                             << QByteArray("x\0y", 3);
     QTest::newRow("empty payload") << header("TMRX", 1, 'R', 0) << complete << QByteArray();
     QTest::newRow("garbage first byte") << QByteArray("G") << malformed << QByteArray();
     QTest::newRow("http request") << QByteArray("GET / HTTP/1.0\r\n\r\n") << malformed << QByteArray();
     QTest::newRow("other version") << header("TMRX", 2, 'O', 0) << malformed << QByteArray();
     QTest::newRow("unknown kind") << header("TMRX", 1, 'Z', 0) << malformed << QByteArray();
     QTest::newRow("over the limit") << header("TMRX", 1, 'O', MaxPayload + 1) << malformed << QByteArray();
-    QTest::newRow("at the limit, half sent") << header("TMRX", 1, 'O', MaxPayload) + "abc" << incomplete
-                                             << QByteArray();
+    QTest::newRow("at the limit, half sent")
+        << header("TMRX", 1, 'O', MaxPayload) + "abc" << incomplete << QByteArray();
     QTest::newRow("half a header") << QByteArray("TMRX\x01") << incomplete << QByteArray();
 }
 
@@ -139,7 +140,10 @@ void tst_HandoffProtocol::captions_data()
     QByteArray tooMany = encodeCaptions({u"x"_s});
     tooMany[3] = 2;
     QTest::newRow("count beyond the data") << tooMany << false << QStringList{};
-    QTest::newRow("length beyond the data") << QByteArray("\0\0\0\1\0\0\0\x09" "abc", 11) << false << QStringList{};
+    QTest::newRow("length beyond the data") << QByteArray("\0\0\0\1\0\0\0\x09"
+                                                          "abc",
+                                                          11)
+                                            << false << QStringList{};
     QTest::newRow("trailing bytes") << encodeCaptions({u"x"_s}) + "!" << false << QStringList{};
     QTest::newRow("bad utf-8") << QByteArray("\0\0\0\1\0\0\0\1\xff", 9) << false << QStringList{};
     QTest::newRow("too short") << QByteArray("\0\0", 2) << false << QStringList{};

@@ -23,14 +23,12 @@ using namespace Qt::Literals::StringLiterals;
 using HandoffProtocol::Kind;
 
 namespace {
-template<typename F>
-auto offThread(F f)
+template <typename F> auto offThread(F f)
 {
     return std::async(std::launch::async, std::move(f));
 }
 
-template<typename T>
-T await(std::future<T>& f)
+template <typename T> T await(std::future<T>& f)
 {
     // The server answers from this thread's event loop while the client waits.
     for (int i = 0; i < 2000 && f.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++i)
@@ -87,6 +85,7 @@ private Q_SLOTS:
     void badPeers();
     void stalledPeerTimesOut();
     void startFindsPeerOrStaleSocket();
+    void silentInstanceIsGivenUp();
 
 private:
     std::unique_ptr<AppFixture> m_fx;
@@ -138,7 +137,8 @@ void tst_HandoffServer::openAddress()
 void tst_HandoffServer::lockedFrameOpensNothing()
 {
     m_frame->LockFrame(true); // as while a modal dialog is up
-    auto done = offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/x"_s); });
+    auto done =
+        offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/x"_s); });
     QVERIFY(await(done));
     QCOMPARE(m_frame->BrowserCount, qint16(0));
     m_frame->LockFrame(false);
@@ -163,7 +163,8 @@ void tst_HandoffServer::restoreReArranges()
     QVERIFY(m_frame->isMinimized());
     m_frame->LockFrame(true);
 
-    auto done = offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/3"_s); });
+    auto done =
+        offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/3"_s); });
     QVERIFY(await(done));
     QVERIFY(!m_frame->isMinimized());
     QCOMPARE(m_frame->BrowserCount, qint16(2));
@@ -177,7 +178,8 @@ void tst_HandoffServer::restoreReArranges()
     m_frame->mn_Nebeneinander->setChecked(false);
     m_frame->LockFrame(false);
     wins[0]->setGeometry(10, 10, 200, 150);
-    auto again = offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/4"_s); });
+    auto again =
+        offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/4"_s); });
     QVERIFY(await(again));
     QCOMPARE(m_frame->BrowserCount, qint16(3));
     QCOMPARE(wins[0]->geometry(), QRect(10, 10, 200, 150));
@@ -250,7 +252,8 @@ void tst_HandoffServer::stalledPeerTimesOut()
     const QByteArray half = HandoffProtocol::encode(Kind::Open, "http://127.0.0.1/half").left(14);
     auto stalled = offThread([n = m_name, half] { return rawPeer(n, half, 10000); });
     // While that peer hangs, others are served.
-    auto other = offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/ok"_s); });
+    auto other =
+        offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/ok"_s); });
     QVERIFY(await(other));
     const PeerResult r = await(stalled);
     QVERIFY(r.closedByServer);
@@ -272,12 +275,29 @@ void tst_HandoffServer::startFindsPeerOrStaleSocket()
     QVERIFY(makeStaleSocket(m_name));
     QVERIFY(QFileInfo::exists(m_name));
     QCOMPARE(Handoff::HookFrame(second), HandoffServer::StartResult::Listening);
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                      | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(QFileInfo(m_name).permissions() & others, QFile::Permissions());
     second.setWindowTitle(u"zweiter"_s);
     auto got = offThread([n = m_name] { return Handoff::queryCaptions(n); });
     QCOMPARE(await(got), std::optional<QStringList>(QStringList{u"zweiter"_s}));
+}
+
+void tst_HandoffServer::silentInstanceIsGivenUp()
+{
+    // An instance that takes the connection and never answers (hung in a dialog of
+    // another toolkit, stopped in a debugger): the second start gives up.
+    QTemporaryDir dir;
+    QLocalServer hung;
+    QVERIFY(hung.listen(dir.filePath(u"hung"_s)));
+    QList<QLocalSocket*> held;
+    connect(&hung, &QLocalServer::newConnection, this, [&] { held << hung.nextPendingConnection(); });
+    auto open =
+        offThread([n = hung.fullServerName()] { return Handoff::sendRequest(n, Kind::Open, u"x"_s, 300); });
+    QVERIFY(!await(open));
+    auto ask = offThread([n = hung.fullServerName()] { return Handoff::queryCaptions(n, 300); });
+    QVERIFY(!await(ask));
+    QCOMPARE(held.size(), 2);
 }
 
 QTEST_MAIN(tst_HandoffServer)

@@ -83,7 +83,9 @@ bool finishes(QProcess* p)
 // Which file is at `path` (0: none). An atomic replace always gives a new one.
 quint64 fileIdentity(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     return quint64(st.st_ino) ^ (quint64(st.st_mtim.tv_nsec) << 20);
@@ -169,7 +171,8 @@ void tst_HandoffE2E::addressOpensInRunningFrame()
     QCOMPARE(m_frame->BrowserCount, qint16(before + 1));
     frmBrowser* w = m_frame->colBrowser().last().second;
     QCOMPARE(w->StartUrl(), m_inst->page);
-    QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->LocationURL(), QUrl::fromLocalFile(m_inst->page).toString(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->LocationURL(), QUrl::fromLocalFile(m_inst->page).toString(),
+                              20000);
     QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->DocumentTitle(), u"Übergabe"_s, 20000);
     QCOMPARE(QGuiApplication::clipboard()->text(), m_inst->page);
 }
@@ -243,7 +246,8 @@ void tst_HandoffE2E::staleSocketAndBadPeers()
     // It took the name over and reports a frame that a second start would find.
     auto findable = [&] {
         const std::optional<QStringList> c = Handoff::queryCaptions(name, 1000);
-        return c && HandoffProtocol::findWindowExact(HandoffProtocol::FindAppWindow(otherApp.AppTitle, *c), *c);
+        return c &&
+               HandoffProtocol::findWindowExact(HandoffProtocol::FindAppWindow(otherApp.AppTitle, *c), *c);
     };
     QTRY_VERIFY_WITH_TIMEOUT(findable(), 30000);
 
@@ -262,8 +266,8 @@ void tst_HandoffE2E::staleSocketAndBadPeers()
 
     // And the real hand-off into it still works: its frame shows the new page.
     QVERIFY(finishes(other.start({other.page}, this)));
-    QTRY_VERIFY_WITH_TIMEOUT(Handoff::queryCaptions(name, 1000).value_or(QStringList()).join(u'|').contains(u"Übergabe"_s),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Handoff::queryCaptions(name, 1000).value_or(QStringList()).join(u'|').contains(u"Übergabe"_s), 20000);
     QVERIFY(half.waitForDisconnected(10000)); // the stalled request timed out
 }
 
