@@ -280,29 +280,11 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
 
     // The engine waits for the answer: the dialog runs inside the signal.
     connect(page, &QWebEnginePage::authenticationRequired, this, [this](const QUrl& url, QAuthenticator* auth) {
-        CredentialsRequest r{url.host(), auth->realm(), false};
-        QString user = auth->user();
-        QString password;
-        if (pageDialogs() && pageDialogs()->authenticate(this, r, &user, &password)) {
-            auth->setUser(user);
-            auth->setPassword(password);
-        } else {
-            *auth = QAuthenticator(); // refused: the engine shows the server's answer
-        }
-        password.fill(u'\0');
+        answerLogin(CredentialsRequest{url.host(), auth->realm(), false}, auth);
     });
     connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
             [this](const QUrl&, QAuthenticator* auth, const QString& proxyHost) {
-                CredentialsRequest r{proxyHost, auth->realm(), true};
-                QString user = auth->user();
-                QString password;
-                if (pageDialogs() && pageDialogs()->authenticate(this, r, &user, &password)) {
-                    auth->setUser(user);
-                    auth->setPassword(password);
-                } else {
-                    *auth = QAuthenticator();
-                }
-                password.fill(u'\0');
+                answerLogin(CredentialsRequest{proxyHost, auth->realm(), true}, auth);
             });
 
     connect(page, &QWebEnginePage::featurePermissionRequested, this,
@@ -320,6 +302,21 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
                     },
                     Qt::QueuedConnection);
             });
+}
+
+// The engine waits for the answer: the dialog runs inside its signal. The password
+// only passes through to the engine and is wiped here.
+void WebEngineView::answerLogin(const CredentialsRequest& request, QAuthenticator* auth)
+{
+    QString user = auth->user();
+    QString password;
+    if (pageDialogs() && pageDialogs()->authenticate(this, request, &user, &password)) {
+        auth->setUser(user);
+        auth->setPassword(password);
+    } else {
+        *auth = QAuthenticator(); // refused: the engine shows the server's answer
+    }
+    password.fill(u'\0');
 }
 
 WebEngineView::~WebEngineView()

@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+struct CredentialsRequest;
+class QAuthenticator;
 class QWebEngineCertificateError;
 class QWebEngineDownloadRequest;
 class QWebEngineFullScreenRequest;
@@ -60,6 +62,7 @@ public:
     static QString permissionText(int feature);
 
 private:
+    void answerLogin(const CredentialsRequest& request, QAuthenticator* auth);
     static void onDownloadRequested(QWebEngineDownloadRequest* request);
     void onCertificateError(const QWebEngineCertificateError& error);
     void onFullScreenRequested(QWebEngineFullScreenRequest request);
