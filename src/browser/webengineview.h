@@ -69,7 +69,9 @@ private:
     void leaveFullScreen();
     void onLoadStarted();
     void onLoadFinished(bool ok);
-    void refreshTitle(bool thenComplete);
+    void onTitleChanged();
+    void queryTitle();
+    void completeNavigation();
 
     QWebEngineView* m_view = nullptr;
     // The page stays ours while a full-screen window shows it.
@@ -80,4 +82,9 @@ private:
     bool m_destroying = false;
     bool m_hasDocument = false;
     QString m_documentTitle;
+    int m_loadGeneration = 0;
+    int m_titleQueries = 0;           // title queries sent and not yet answered
+    bool m_titleSeenSinceStart = false; // the engine changed the title during this load
+    bool m_completePending = false;     // loaded; NavigateComplete2 waits for the title
+    QString m_completeUrl;
 };
