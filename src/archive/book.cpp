@@ -140,8 +140,7 @@ LoadResult Book::LoadAllThema()
 {
     LoadResult out;
     const QString path = indexPath();
-    const qint64 limit = qint64(archivefiles::MaxRecords + 1) * archivefiles::IndexRecordSize;
-    const auto file = filestore::read(path, limit);
+    const auto file = archivefiles::readRecordFile(path, archivefiles::IndexRecordSize);
     if (!file.result) {
         out.result = file.result;
         return out;
@@ -152,11 +151,6 @@ LoadResult Book::LoadAllThema()
         m_listed.clear();
         return out;
     }
-    if (file.data.size() / archivefiles::IndexRecordSize > archivefiles::MaxRecords) {
-        out.result = FileResult::failure(u"Die Datei \u201E%1\u201C ist beschädigt: sie enthält mehr als %2 Einträge."_s.arg(
-            QDir::toNativeSeparators(path), QString::number(archivefiles::MaxRecords)));
-        return out;
-    }
 
     const auto entries = archivefiles::parseIndex(file.data);
     m_listed.clear();
@@ -164,6 +158,8 @@ LoadResult Book::LoadAllThema()
         return out;
 
     auto folders = std::make_shared<ThemaCollection>();
+    folders->setKeyPrefix(u">"_s);
+    folders->reserve(int(entries.size()));
     for (const auto& e : entries) {
         auto t = std::make_shared<Thema>();
         t->setNr(e.nr);
@@ -177,7 +173,7 @@ LoadResult Book::LoadAllThema()
         const QString name = archivefiles::safeFileName(e.fileName);
         if (!name.isEmpty())
             m_listed.insert(name);
-        folders->Add(t, u">"_s + QString::number(e.nr));
+        folders->AddNumbered(t, e.nr);
     }
     m_colThema = std::move(folders);
     out.found = true;

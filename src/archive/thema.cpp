@@ -17,12 +17,6 @@ FileResult badFileName(const QString& fileName)
             .arg(fileName));
 }
 
-FileResult tooManyRecords(const QString& path)
-{
-    return FileResult::failure(u"Die Datei \u201E%1\u201C ist beschädigt: sie enthält mehr als %2 Einträge."_s.arg(
-        QDir::toNativeSeparators(path), QString::number(archivefiles::MaxRecords)));
-}
-
 } // namespace
 
 bool Thema::setNr(qint32 v)
@@ -73,8 +67,7 @@ FileResult Thema::LoadBookmarks(const QString& appPath)
         m_itCounter = 0;
         return FileResult::success();
     }
-    const qint64 limit = qint64(archivefiles::MaxRecords + 1) * archivefiles::FolderRecordSize;
-    const auto file = filestore::read(path, limit);
+    const auto file = archivefiles::readRecordFile(path, archivefiles::FolderRecordSize);
     if (!file.result)
         return file.result;
     if (!file.exists) {
@@ -84,9 +77,6 @@ FileResult Thema::LoadBookmarks(const QString& appPath)
         m_itCounter = 0;
         return FileResult::success();
     }
-    if (file.data.size() / archivefiles::FolderRecordSize > archivefiles::MaxRecords)
-        return tooManyRecords(path);
-
     int maxNr = 0;
     auto bookmarks = archivefiles::parseFolder(file.data, m_nr, &maxNr);
     if (bookmarks->isEmpty()) {
