@@ -30,8 +30,9 @@ constexpr int kRounds = 7;
 
 QString words(QRandomGenerator& rng, int minLen, int maxLen)
 {
-    static const QStringList pool = {u"Archiv"_s, u"Übersicht"_s, u"Straße"_s, u"news"_s, u"Dokumentation"_s,
-                                     u"Wetter"_s, u"Zeitung"_s, u"Bücher"_s, u"Software"_s, u"Reise"_s};
+    static const QStringList pool = {u"Archiv"_s,        u"Übersicht"_s, u"Straße"_s,  u"news"_s,
+                                     u"Dokumentation"_s, u"Wetter"_s,    u"Zeitung"_s, u"Bücher"_s,
+                                     u"Software"_s,      u"Reise"_s};
     const int len = minLen + int(rng.bounded(maxLen - minLen + 1));
     QString s;
     while (s.size() < len)
@@ -151,8 +152,8 @@ int main(int argc, char** argv)
         for (qsizetype i = 0; i < names.size(); ++i) {
             QSaveFile file(dir.filePath(names[i]));
             file.setDirectWriteFallback(false);
-            if (!file.open(QIODevice::WriteOnly) || file.write(contents[i]) != contents[i].size() || !file.flush()
-                || !file.commit())
+            if (!file.open(QIODevice::WriteOnly) || file.write(contents[i]) != contents[i].size() ||
+                !file.flush() || !file.commit())
                 fail(names[i]);
         }
         return std::shared_ptr<void>();
@@ -167,9 +168,11 @@ int main(int argc, char** argv)
     };
     const auto [save, saveFloor] = race(saveRound, saveFloorRound);
 
-    std::printf("archive: %d folders x %d bookmarks, %.1f MB in %lld files (best of %d)\n", kFolders, kBookmarks,
-                total / 1e6, qlonglong(names.size()), kRounds);
-    std::printf("load  %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 2.0)\n", load, loadFloor, load / loadFloor);
-    std::printf("save  %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.5)\n", save, saveFloor, save / saveFloor);
+    std::printf("archive: %d folders x %d bookmarks, %.1f MB in %lld files (best of %d)\n", kFolders,
+                kBookmarks, total / 1e6, qlonglong(names.size()), kRounds);
+    std::printf("load  %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 2.0)\n", load, loadFloor,
+                load / loadFloor);
+    std::printf("save  %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.5)\n", save, saveFloor,
+                save / saveFloor);
     return sink > 0 ? 0 : 1;
 }

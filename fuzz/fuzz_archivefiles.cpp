@@ -30,12 +30,13 @@ void checkNumber(QSet<int>& seen, int n)
 void folderFile(QByteArrayView data)
 {
     const auto marks = archivefiles::parseFolder(data, 1);
-    require(marks->Count() == qMin<qsizetype>(data.size() / archivefiles::FolderRecordSize, archivefiles::MaxRecords));
+    require(marks->Count() ==
+            qMin<qsizetype>(data.size() / archivefiles::FolderRecordSize, archivefiles::MaxRecords));
     QSet<int> seen;
     for (const auto& b : *marks) {
         checkNumber(seen, b->Nr());
-        require(b->Titel().size() <= archivefiles::TitelWidth && b->Url().size() <= archivefiles::UrlWidth
-                && b->Info().size() <= archivefiles::InfoWidth);
+        require(b->Titel().size() <= archivefiles::TitelWidth && b->Url().size() <= archivefiles::UrlWidth &&
+                b->Info().size() <= archivefiles::InfoWidth);
     }
     const QByteArray again = archivefiles::encodeFolder(*marks);
     require(again.size() == marks->Count() * archivefiles::FolderRecordSize);
@@ -56,7 +57,8 @@ void indexFile(QByteArrayView data)
     ThemaCollection folders;
     for (const auto& e : entries) {
         checkNumber(seen, e.nr);
-        require(e.dirName.size() <= archivefiles::DirNameWidth && e.fileName.size() <= archivefiles::FileNameWidth);
+        require(e.dirName.size() <= archivefiles::DirNameWidth &&
+                e.fileName.size() <= archivefiles::FileNameWidth);
         // Whatever the file name field says, only a plain name is ever used.
         const QString safe = archivefiles::safeFileName(e.fileName);
         require(!safe.contains(u'/') && !safe.contains(u'\\') && safe != u".." && safe != u".");

@@ -117,8 +117,9 @@ filestore::ReadResult readRecordFile(const QString& path, qsizetype recordSize)
     if (info.isFile() && info.size() / recordSize > MaxRecords) {
         filestore::ReadResult r;
         r.exists = true;
-        r.result = FileResult::failure(u"Die Datei \u201E%1\u201C ist beschädigt: sie enthält mehr als %2 Einträge."_s.arg(
-            QDir::toNativeSeparators(path), QString::number(MaxRecords)));
+        r.result = FileResult::failure(
+            u"Die Datei \u201E%1\u201C ist beschädigt: sie enthält mehr als %2 Einträge."_s.arg(
+                QDir::toNativeSeparators(path), QString::number(MaxRecords)));
         return r;
     }
     auto r = filestore::read(path);

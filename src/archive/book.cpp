@@ -45,11 +45,14 @@ bool Book::anyEdit() const
 KeyResult Book::GetNewKey()
 {
     qint64 next = qint64(m_sequenzMax) + 1;
-    while (next <= kMaxFolderNr && QFileInfo::exists(QDir(m_appPath).filePath(QString::number(next) + u".bkm"_s)))
+    while (next <= kMaxFolderNr &&
+           QFileInfo::exists(QDir(m_appPath).filePath(QString::number(next) + u".bkm"_s)))
         ++next;
     if (next > kMaxFolderNr)
-        return {false, 0,
-                u"Das Archiv kann keine weiteren Ordner aufnehmen: alle %1 Ordnernummern sind vergeben."_s.arg(kMaxFolderNr)};
+        return {
+            false, 0,
+            u"Das Archiv kann keine weiteren Ordner aufnehmen: alle %1 Ordnernummern sind vergeben."_s.arg(
+                kMaxFolderNr)};
     m_sequenzMax = qint32(next);
     return {true, m_sequenzMax, {}};
 }
@@ -79,8 +82,9 @@ FileResult Book::SaveAllThema()
     QStringList errors;
     if (m_colThema) {
         if (m_colThema->Count() > archivefiles::MaxRecords)
-            return FileResult::failure(u"Das Archiv enthält mehr als %1 Ordner und kann so nicht gespeichert werden."_s.arg(
-                archivefiles::MaxRecords));
+            return FileResult::failure(
+                u"Das Archiv enthält mehr als %1 Ordner und kann so nicht gespeichert werden."_s.arg(
+                    archivefiles::MaxRecords));
         // Folder files first: the index then only names files that are complete.
         for (const auto& t : *m_colThema) {
             if (!t->IsEdit())

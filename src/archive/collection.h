@@ -12,8 +12,7 @@
 
 #include <memory>
 
-template <typename T>
-class Collection
+template <typename T> class Collection
 {
     struct Entry
     {

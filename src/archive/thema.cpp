@@ -36,7 +36,8 @@ void Thema::setDirName(const QString& v)
 KeyResult Thema::GetNewKey()
 {
     if (m_itCounter >= std::numeric_limits<qint16>::max())
-        return {false, 0, u"Der Ordner \u201E%1\u201C kann keine weiteren Lesezeichen aufnehmen."_s.arg(m_dirName)};
+        return {false, 0,
+                u"Der Ordner \u201E%1\u201C kann keine weiteren Lesezeichen aufnehmen."_s.arg(m_dirName)};
     ++m_itCounter;
     return {true, m_itCounter, {}};
 }

@@ -72,9 +72,8 @@ struct Archive
 
 void failOn(FileOp failing, const QString& name)
 {
-    filestore::setFaultHook([=](FileOp op, const QString& path) {
-        return op == failing && QFileInfo(path).fileName() == name;
-    });
+    filestore::setFaultHook(
+        [=](FileOp op, const QString& path) { return op == failing && QFileInfo(path).fileName() == name; });
 }
 
 } // namespace
@@ -92,8 +91,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<FileOp>("op");
         for (const QString& file : {u"1.bkm"_s, u"2.bkm"_s, u"Book.bkm"_s}) {
-            for (auto [op, name] : {std::pair{FileOp::Open, "open"}, {FileOp::Write, "write (disk full)"},
-                                    {FileOp::Flush, "flush"}, {FileOp::Rename, "rename"}})
+            for (auto [op, name] : {std::pair{FileOp::Open, "open"},
+                                    {FileOp::Write, "write (disk full)"},
+                                    {FileOp::Flush, "flush"},
+                                    {FileOp::Rename, "rename"}})
                 QTest::addRow("%s %s", qPrintable(file), name) << file << op;
         }
     }

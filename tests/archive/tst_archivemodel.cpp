@@ -43,6 +43,31 @@ class TestArchiveModel : public QObject
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
+    void collectionPositions()
+    {
+        // 1-based at the boundary: Insert(pos) leaves the item standing at pos.
+        Collection<Bookmark> c;
+        auto a = std::make_shared<Bookmark>();
+        auto b = std::make_shared<Bookmark>();
+        auto x = std::make_shared<Bookmark>();
+        QVERIFY(!c.Item(1));
+        c.Add(a, u">1|1"_s);
+        c.Add(b);
+        QVERIFY(c.Insert(2, x));
+        QCOMPARE(c.Item(1), a);
+        QCOMPARE(c.Item(2), x);
+        QCOMPARE(c.Item(3), b);
+        QCOMPARE(c.Key(1), u">1|1"_s);
+        QVERIFY(c.Key(2).isEmpty());
+        QVERIFY(!c.Insert(0, x) && !c.Insert(5, x));
+        QVERIFY(c.Insert(4, x)); // Count()+1 appends
+        QVERIFY(!c.Remove(0) && !c.Remove(5));
+        QVERIFY(c.Remove(1));
+        QCOMPARE(c.Count(), 3);
+        QCOMPARE(c.Item(1), x);
+        QVERIFY(!c.Item(4));
+    }
+
     void bookKeys()
     {
         QTemporaryDir dir;
