@@ -44,7 +44,8 @@ bool Book::anyEdit() const
 
 KeyResult Book::GetNewKey()
 {
-    qint64 next = qint64(m_sequenzMax) + 1;
+    // Tree keys carry no sign, so a key is at least 1 whatever the counter was set to.
+    qint64 next = qMax<qint64>(qint64(m_sequenzMax) + 1, 1);
     while (next <= kMaxFolderNr &&
            QFileInfo::exists(QDir(m_appPath).filePath(QString::number(next) + u".bkm"_s)))
         ++next;

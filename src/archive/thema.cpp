@@ -38,7 +38,8 @@ KeyResult Thema::GetNewKey()
     if (m_itCounter >= std::numeric_limits<qint16>::max())
         return {false, 0,
                 u"Der Ordner \u201E%1\u201C kann keine weiteren Lesezeichen aufnehmen."_s.arg(m_dirName)};
-    ++m_itCounter;
+    // Tree keys carry no sign, so a number is at least 1 whatever the counter was set to.
+    m_itCounter = qMax<qint16>(m_itCounter + 1, 1);
     return {true, m_itCounter, {}};
 }
 
