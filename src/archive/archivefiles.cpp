@@ -152,12 +152,15 @@ std::shared_ptr<BookmarkCollection> parseFolder(QByteArrayView data, qint32 fold
     const qsizetype n = recordCount(data, FolderRecordSize);
     auto out = std::make_shared<BookmarkCollection>();
     out->reserve(int(n));
+    // One allocation for all the file's bookmarks; each item shares ownership of it.
+    // A folder file holds thousands of them, and it saves as many allocations.
+    const auto block = std::make_shared<std::vector<Bookmark>>(size_t(n));
     Numbering numbers;
     out->setKeyPrefix(u">"_s + QString::number(folderNr) + u"|"_s);
     for (qsizetype i = 0; i < n; ++i) {
         const QByteArrayView rec = data.sliced(i * FolderRecordSize, FolderRecordSize);
         RecordReader r(rec);
-        auto b = std::make_shared<Bookmark>();
+        std::shared_ptr<Bookmark> b(block, &(*block)[size_t(i)]);
         b->setNr(qint16(numbers.take(r.int16(), int(i + 1))));
         b->setTitel(field(rec, 2, TitelWidth));
         b->setUrl(field(rec, 2 + TitelWidth, UrlWidth));
