@@ -120,6 +120,24 @@ private Q_SLOTS:
         QCOMPARE(b->Key(2), u">1|2"_s);
     }
 
+    void unreadFolderKeepsItsFile()
+    {
+        // A folder renamed before its bookmarks were read has none in memory; saving it
+        // must not take the stored ones away.
+        QTemporaryDir dir;
+        const QByteArray stored = folderRecord(1, "bleibt", "http://b/", "");
+        QVERIFY(writeAll(dir.filePath(u"Book.bkm"_s), indexRecord(1, 1, "Alt", "1.bkm")));
+        QVERIFY(writeAll(dir.filePath(u"1.bkm"_s), stored));
+        Book book(dir.path());
+        QVERIFY(book.LoadAllThema().found);
+        book.colThema()->Item(1)->setDirName(u"Neu"_s);
+        book.setIsEdit(true);
+        QVERIFY(book.SaveAllThema());
+        QCOMPARE(readAll(dir.filePath(u"1.bkm"_s)), stored);
+        QCOMPARE(readAll(book.indexPath()), indexRecord(1, 1, "Neu", "1.bkm"));
+        QVERIFY(!book.anyEdit());
+    }
+
     void fieldWidths_data()
     {
         QTest::addColumn<QString>("field");
