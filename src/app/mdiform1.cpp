@@ -1,7 +1,9 @@
 #include "app/mdiform1.h"
 
 #include "app/appglobals.h"
+#include "app/handoff.h"
 #include "app/platform.h"
+#include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
 #include "core/twips.h"
 
@@ -34,37 +36,12 @@ MDIForm1::MDIForm1(AppGlobals& app, QWidget* parent) : QMainWindow(parent), m_ap
             b->Form_Activate();
     });
     buildMenus();
+    addBrowsingCommands();
     buildStatusBar();
     Form_Load();
 }
 
 MDIForm1::~MDIForm1() = default;
-
-void MDIForm1::buildMenus()
-{
-    mn_Datei = menuBar()->addMenu(u"&Datei"_s);
-    mn_Datei->setObjectName(u"mn_Datei"_s);
-    mn_Browser = mn_Datei->addAction(u"&Neuer Browser"_s);
-    mn_Browser->setObjectName(u"mn_Browser"_s);
-    mn_Browser->setShortcut(QKeySequence(Qt::Key_F12));
-    connect(mn_Browser, &QAction::triggered, this, &MDIForm1::mn_Browser_Click);
-    mn_Datei->addSeparator()->setObjectName(u"mn_t1"_s);
-    mn_Exit = mn_Datei->addAction(u"&Beenden"_s);
-    mn_Exit->setObjectName(u"mn_Exit"_s);
-    connect(mn_Exit, &QAction::triggered, this, &MDIForm1::mn_Exit_Click);
-
-    // The arrangement the user chose is nothing but the check mark on one of these.
-    auto arrangement = [this](const QString& name, const QString& text) {
-        auto* a = new QAction(text, this);
-        a->setObjectName(name);
-        a->setCheckable(true);
-        a->setEnabled(false);
-        return a;
-    };
-    mn_Untereinander = arrangement(u"mn_Untereinander"_s, u"&Untereinander"_s);
-    mn_Nebeneinander = arrangement(u"mn_Nebeneinander"_s, u"&Nebeneinander"_s);
-    mn_Kaskadiert = arrangement(u"mn_Kaskadiert"_s, u"&Kaskadiert"_s);
-}
 
 void MDIForm1::buildStatusBar()
 {
@@ -119,11 +96,14 @@ void MDIForm1::Form_Load()
     HistoryOpen = false;
     ArchiveOpen = false;
     setAcceptDrops(true);
+    // Right clicks on the grey client area arrive at the MDI area's viewport.
+    m_mdiArea->viewport()->installEventFilter(this);
 }
 
 void MDIForm1::Form_Activate()
 {
     m_statusBar->setVisible(StatusVisible);
+    setStatusChecks(!m_statusBar->isHidden());
 }
 
 void MDIForm1::changeEvent(QEvent* event)
@@ -144,13 +124,14 @@ frmBrowser* MDIForm1::browserByKey(const QString& key) const
 
 frmBrowser* MDIForm1::activeBrowser() const
 {
-    return qobject_cast<frmBrowser*>(m_mdiArea->activeSubWindow());
+    // The current child stays known while a menu or another program has the focus.
+    return qobject_cast<frmBrowser*>(m_mdiArea->currentSubWindow());
 }
 
-void MDIForm1::AddToHistory(const QString& url, const QString& title)
+void MDIForm1::AddToHistory(const QString& url, const QString& title, const QDateTime& now)
 {
     const qint16 rows = m_app.AppPref ? m_app.AppPref->HistoryRows() : 0;
-    m_history.AddToHistory(url, title, rows);
+    m_history.AddToHistory(url, title, rows, now);
 }
 
 void MDIForm1::LockFrame(bool locked)
@@ -195,6 +176,7 @@ frmBrowser* MDIForm1::CreateBrowser()
     const QString key = QString::number(m_browserSeq);
     m_colBrowser.append({key, QPointer<frmBrowser>(w)});
     w->setBrowserNr(m_browserSeq);
+    updateWindowCommandsEnabled();
     applyArrangement();
     return w;
 }
@@ -210,6 +192,7 @@ void MDIForm1::browserUnloaded(frmBrowser* window)
             break;
         }
     }
+    updateWindowCommandsEnabled();
 }
 
 namespace {
@@ -273,6 +256,12 @@ void MDIForm1::mn_Exit_Click()
 
 void MDIForm1::closeEvent(QCloseEvent* event)
 {
+    // Unsaved archive changes are asked about first (a failed save keeps both open),
+    // then running downloads.
+    if (!frmBook::closeFor(*this) || !confirmCloseDownloads()) {
+        event->ignore();
+        return;
+    }
     // Every browser window closes first and leaves colBrowser on its own.
     m_mdiArea->closeAllSubWindows();
     if (!m_colBrowser.isEmpty()) {
@@ -288,6 +277,7 @@ void MDIForm1::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    Handoff::UnhookFrame(*this); // a closing frame takes no more hand-offs
     if (m_app.SecondInstance || !m_app.AppPref)
         return;
     Prefer& pref = *m_app.AppPref;
@@ -299,8 +289,10 @@ void MDIForm1::Form_Unload()
     pref.setMdiState(st & Qt::WindowMinimized ? 1 : (st & Qt::WindowMaximized ? 2 : 0));
     const FileResult saved = pref.SavePref();
     if (!saved && m_app.platform) {
+        LockFrame(true);
         m_app.platform->messageBox(this, QMessageBox::Warning, u"Meldung"_s,
                                    u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error),
                                    QMessageBox::Ok, QMessageBox::Ok);
+        LockFrame(false);
     }
 }

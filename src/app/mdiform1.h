@@ -5,20 +5,27 @@
 
 #include "history/historylist.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <utility>
 
 struct AppGlobals;
+class DownloadManager;
+class PageDialogs;
 class frmBrowser;
 class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QMimeData;
+class QPoint;
+class frmAbout;
 class QStatusBar;
 
 class MDIForm1 : public QMainWindow
@@ -43,7 +50,7 @@ public:
     bool ArchiveOpen = false;
 
     const HistoryList& colHistory() const { return m_history; }
-    void AddToHistory(const QString& url, const QString& title);
+    void AddToHistory(const QString& url, const QString& title, const QDateTime& now = QDateTime::currentDateTime());
 
     void VisitUrl(const QString& url);
     void NewBrowser();
@@ -66,18 +73,111 @@ public:
     // Frame geometry in twips, as the preferences store it.
     qreal dpi() const;
 
+    // ---- Main menu. The arrangement the user chose is nothing but the check mark on
+    // one of mn_Untereinander, mn_Nebeneinander, mn_Kaskadiert (and their context twins).
+    QMenu* mn_Datei = nullptr;
     QAction* mn_Browser = nullptr;
+    QAction* mn_Einstellungen = nullptr;
+    QAction* mn_IEProp = nullptr;
     QAction* mn_Exit = nullptr;
+    QMenu* mn_Anzeige = nullptr;
+    QAction* mn_Bookmarks = nullptr;
+    QAction* mn_Historie = nullptr;
+    QAction* mn_Toggle = nullptr;
+    QAction* mn_Email = nullptr;
+    QMenu* mn_Fenster = nullptr;
     QAction* mn_Untereinander = nullptr;
     QAction* mn_Nebeneinander = nullptr;
     QAction* mn_Kaskadiert = nullptr;
-    QMenu* mn_Datei = nullptr;
+    QMenu* mn_Aktives = nullptr;
+    QAction* mn_adresszeile = nullptr;
+    QAction* mn_toolbar = nullptr;
+    QAction* mn_Aktivschließen = nullptr;
+    QAction* mn_Alleschließen = nullptr;
+    QMenu* mn_Info = nullptr;
+    QAction* mn_Tamarex = nullptr;
+    QAction* mn_Velkona = nullptr;
 
+    // ---- Context menu: never in the menu bar, popped up on the empty MDI area.
+    QMenu* mn_ctxt = nullptr;
+    QAction* mn_ctxtBrowser = nullptr;
+    QAction* mn_ctxtEinstell = nullptr;
+    QAction* mn_ctxtIEProp = nullptr;
+    QAction* mn_ctxtBookm = nullptr;
+    QAction* mn_ctxtHistorie = nullptr;
+    QAction* mn_ctxtStatus = nullptr;
+    QAction* mn_ctxtEmail = nullptr;
+    QMenu* mn_ctxtFenster = nullptr;
+    QAction* mn_ctxtUntereinander = nullptr;
+    QAction* mn_ctxtNebeneinander = nullptr;
+    QAction* mn_ctxtKaskadiert = nullptr;
+    QMenu* mn_ctxtAktives = nullptr;
+    QAction* mn_ctxtAdresszeile = nullptr;
+    QAction* mn_ctxtToolbar = nullptr;
+    QAction* mn_ctxtAktivschließen = nullptr;
+    QAction* mn_ctxtAlleschließen = nullptr;
+    QAction* mn_ctxtExit = nullptr;
+
+    // The commands. Every context item calls its main-menu twin's handler.
     void mn_Browser_Click();
+    void mn_Einstellungen_Click();
+    void mn_IEProp_Click();
     void mn_Exit_Click();
+    void mn_Bookmarks_Click();
+    void mn_Historie_Click();
+    void mn_Toggle_Click();
+    void mn_Email_Click();
+    void mn_Untereinander_Click();
+    void mn_Nebeneinander_Click();
+    void mn_Kaskadiert_Click();
+    void mn_adresszeile_Click();
+    void mn_toolbar_Click();
+    void mn_Aktivschließen_Click();
+    void mn_Alleschließen_Click();
+    void mn_Tamarex_Click();
+    void mn_Velkona_Click();
+
+    // Before "E&xtras" opens: "&Historie" needs at least two entries to show.
+    void mn_Anzeige_Click();
+    // Before "&Fenster", the context menu or its "Fenster" submenu opens: enables the
+    // per-window commands and sets their check marks when a browser window is open;
+    // otherwise disables them and forgets the chosen arrangement.
+    void UpdateWindowMenu();
+    // True while at least one browser window is open (tool windows do not count).
+    bool browserWindowsPresent() const;
+    // The numbered window list at the end of "&Fenster", one entry per browser window.
+    QList<QAction*> windowListActions() const { return m_windowList; }
+
+    // Pops up the context menu at a global position (the right button on the empty
+    // MDI area does this).
+    void popupContextMenu(const QPoint& globalPos);
+
+    // A drop on the frame: its text opens a window, then its first file does.
+    void Form_OLEDragDrop(const QMimeData* data);
+
+    // The program and arguments that show the desktop's network and proxy settings,
+    // or an empty program when this system has none.
+    static std::pair<QString, QStringList> internetOptionsCommand();
 
     void Form_Load();
     void Form_Activate();
+
+    // Everyday browsing commands of the active browser window, added at the ends of
+    // "&Datei" (print) and "E&xtras" (find, zoom); call after the menus are built.
+    void addBrowsingCommands();
+    QAction* mn_Drucken = nullptr;
+    QAction* mn_Suchen = nullptr;
+    QAction* mn_Vergroessern = nullptr;
+    QAction* mn_Verkleinern = nullptr;
+    QAction* mn_Originalgroesse = nullptr;
+    void mn_Drucken_Click();
+    void mn_Suchen_Click();
+    void mn_Vergroessern_Click();
+    void mn_Verkleinern_Click();
+    void mn_Originalgroesse_Click();
+    // The one download manager and page-dialog service of all browser windows.
+    DownloadManager& downloads();
+    PageDialogs& pageDialogs();
 
     // Called by a browser window when it unloads.
     void browserUnloaded(frmBrowser* window);
@@ -85,14 +185,28 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
+    void buildContextMenu();
+    void rebuildWindowList();
+    void updateWindowCommandsEnabled();
+    void setArrangement(QAction* main);
+    void setStatusChecks(bool on);
     void buildStatusBar();
     void updateClock();
     void Form_Unload();
+    // False when downloads run and the user does not want them cancelled.
+    bool confirmCloseDownloads();
+    frmBrowser* commandTarget() const;
 
     AppGlobals& m_app;
+    DownloadManager* m_downloads = nullptr;
+    PageDialogs* m_pageDialogs = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     QStatusBar* m_statusBar = nullptr;
     QLabel* m_datePanel = nullptr;
@@ -103,4 +217,7 @@ private:
     HistoryList m_history;
     qint32 m_browserSeq = 0;
     bool m_unloaded = false;
+    QList<QAction*> m_windowList;
+    QAction* m_windowListSeparator = nullptr;
+    QPointer<frmAbout> m_about;
 };

@@ -1,9 +1,19 @@
 #include "app/platform.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -41,7 +51,9 @@ QString Platform::saveFileName(QWidget* parent, const FileDialogRequest& r, int*
     QString start = r.directory;
     if (!r.fileName.isEmpty())
         start = QFileInfo(r.fileName).isAbsolute() ? r.fileName : QDir(r.directory).filePath(r.fileName);
-    const QString name = QFileDialog::getSaveFileName(parent, r.title, start, r.filter, &selected);
+    const QFileDialog::Options options =
+        r.confirmOverwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite);
+    const QString name = QFileDialog::getSaveFileName(parent, r.title, start, r.filter, &selected, options);
     if (selectedFilterIndex)
         *selectedFilterIndex = int(filters.indexOf(selected)) + 1;
     return name;
@@ -99,4 +111,93 @@ QString Platform::clipboardText()
 void Platform::setClipboardText(const QString& text)
 {
     QApplication::clipboard()->setText(text);
+}
+
+bool Platform::credentials(QWidget* parent, const CredentialsRequest& r, QString* user, QString* password)
+{
+    QDialog dlg(parent);
+    dlg.setObjectName(u"frmAnmeldung"_s);
+    dlg.setWindowTitle(u"Anmeldung"_s);
+    dlg.setMinimumWidth(380);
+    auto* layout = new QVBoxLayout(&dlg);
+    const QString who = r.proxy ? u"Der Proxy „%1“"_s.arg(r.host) : u"Die Seite „%1“"_s.arg(r.host);
+    QString text = who + u" verlangt einen Benutzernamen und ein Kennwort."_s;
+    if (!r.realm.isEmpty())
+        text += u"\nBereich: %1"_s.arg(r.realm);
+    auto* intro = new QLabel(text, &dlg);
+    intro->setTextFormat(Qt::PlainText);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    auto* form = new QFormLayout;
+    auto* userEdit = new QLineEdit(user ? *user : QString(), &dlg);
+    userEdit->setObjectName(u"txtBenutzer"_s);
+    userEdit->setAccessibleName(u"Benutzername"_s);
+    auto* passEdit = new QLineEdit(&dlg);
+    passEdit->setObjectName(u"txtKennwort"_s);
+    passEdit->setAccessibleName(u"Kennwort"_s);
+    passEdit->setEchoMode(QLineEdit::Password);
+    form->addRow(u"&Benutzername:"_s, userEdit);
+    form->addRow(u"&Kennwort:"_s, passEdit);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    buttons->button(QDialogButtonBox::Ok)->setText(u"Anmelden"_s);
+    buttons->button(QDialogButtonBox::Cancel)->setText(u"Abbrechen"_s);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    if (ok) {
+        if (user)
+            *user = userEdit->text();
+        if (password)
+            *password = passEdit->text();
+    }
+    passEdit->clear();
+    return ok;
+}
+
+PageDialogAnswer Platform::pageDialog(QWidget* parent, const PageDialogRequest& r)
+{
+    QDialog dlg(parent);
+    dlg.setObjectName(u"frmSeitenDialog"_s);
+    dlg.setWindowTitle(r.title);
+    dlg.setMinimumWidth(380);
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* label = new QLabel(r.text, &dlg);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    QLineEdit* edit = nullptr;
+    if (r.kind == PageDialogRequest::Kind::Prompt) {
+        edit = new QLineEdit(r.defaultValue, &dlg);
+        edit->setObjectName(u"txtEingabe"_s);
+        edit->setAccessibleName(u"Eingabe"_s);
+        layout->addWidget(edit);
+    }
+    QCheckBox* suppress = nullptr;
+    if (!r.suppressText.isEmpty()) {
+        suppress = new QCheckBox(r.suppressText, &dlg);
+        suppress->setObjectName(u"chkUnterdruecken"_s);
+        layout->addWidget(suppress);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
+    buttons->button(QDialogButtonBox::Ok)->setText(u"OK"_s);
+    if (r.kind != PageDialogRequest::Kind::Alert)
+        buttons->addButton(QDialogButtonBox::Cancel)->setText(u"Abbrechen"_s);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    PageDialogAnswer a;
+    a.accepted = dlg.exec() == QDialog::Accepted || r.kind == PageDialogRequest::Kind::Alert;
+    if (edit)
+        a.value = edit->text();
+    a.suppress = suppress && suppress->isChecked();
+    return a;
+}
+
+bool Platform::printDialog(QWidget* parent, QPrinter* printer)
+{
+    QPrintDialog dlg(printer, parent);
+    dlg.setWindowTitle(u"Drucken"_s);
+    return dlg.exec() == QDialog::Accepted;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
 class QWidget;
 
 struct DriveEntry
@@ -26,6 +27,33 @@ struct FileDialogRequest
     int filterIndex = 1;   // 1-based, as the dialog component counts
     QString directory;
     QString fileName;      // preset file name (kept between calls by the caller)
+    bool confirmOverwrite = true; // save dialog: ask before an existing file is chosen
+};
+
+// A login question: user name and password for a host and realm.
+struct CredentialsRequest
+{
+    QString host;
+    QString realm;
+    bool proxy = false; // the proxy asks, not the site
+};
+
+// A page's own dialog (alert, confirm, prompt), shown in the program's words.
+struct PageDialogRequest
+{
+    enum class Kind { Alert, Confirm, Prompt };
+    Kind kind = Kind::Alert;
+    QString title;
+    QString text;
+    QString defaultValue; // Prompt only
+    QString suppressText; // when not empty: a check box that ends further dialogs
+};
+
+struct PageDialogAnswer
+{
+    bool accepted = false; // OK rather than Abbrechen (always true for Alert)
+    QString value;         // Prompt only
+    bool suppress = false; // the check box was ticked
 };
 
 class Platform
@@ -52,6 +80,15 @@ public:
 
     virtual QString clipboardText();
     virtual void setClipboardText(const QString& text);
+
+    // A modal login dialog. False when the user cancels; the password is only handed
+    // back, never kept.
+    virtual bool credentials(QWidget* parent, const CredentialsRequest& request, QString* user, QString* password);
+
+    virtual PageDialogAnswer pageDialog(QWidget* parent, const PageDialogRequest& request);
+
+    // The print dialog for `printer`; false when the user cancels.
+    virtual bool printDialog(QWidget* parent, QPrinter* printer);
 
     // True when `program` names something that can be started: an executable file,
     // or a bare name found on PATH.

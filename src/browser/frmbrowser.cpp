@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
@@ -35,6 +36,17 @@ class BrowserClient : public QWidget
 {
 public:
     explicit BrowserClient(std::function<void()> onResize) : m_onResize(std::move(onResize)) {}
+
+    // Without a preferred size, new and cascaded windows would shrink to their title
+    // bar: three quarters of the frame's client area, as a fresh MDI child gets.
+    QSize sizeHint() const override
+    {
+        const QWidget* window = parentWidget();
+        const QWidget* area = window ? window->parentWidget() : nullptr;
+        if (area && area->width() > 0 && area->height() > 0)
+            return area->size() * 3 / 4;
+        return {640, 480};
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override { m_onResize(); }
@@ -188,6 +200,7 @@ void frmBrowser::Form_Load()
         connect(m_web, &WebView::NewWindow2, this, &frmBrowser::brwWebBrowser_NewWindow2, Qt::DirectConnection);
         connect(m_web, &WebView::NavigateComplete2, this, &frmBrowser::brwWebBrowser_NavigateComplete2);
         ConfigureWebView();
+        connectPageServices();
     }
     fillDriveMenu();
     // A start address of a lone double quote cannot be cleaned and is loaded as it is.
@@ -255,9 +268,10 @@ void frmBrowser::Form_Resize()
     const int H = m_client->height();
     if (W - m_cboAddress->x() > 0 && H - m_web->y() > 0) {
         m_cboAddress->resize(W - m_cboAddress->x(), m_cboAddress->height());
-        const int top = (m_tbToolBar->isHidden() ? 0 : m_tbToolBar->height()) +
-                        (m_picAddress->isHidden() ? 0 : m_picAddress->height());
-        m_web->setGeometry(0, top, W, H - top);
+        int top = (m_tbToolBar->isHidden() ? 0 : m_tbToolBar->height()) +
+                  (m_picAddress->isHidden() ? 0 : m_picAddress->height());
+        top = placeFindBar(top, W);
+        m_web->setGeometry(0, top, W, qMax(0, H - top));
     }
     m_client->update();
 }

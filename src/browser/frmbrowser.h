@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+class FindBar;
 class MDIForm1;
 class QAction;
 class QComboBox;
@@ -50,6 +51,20 @@ public:
     QAction* button(const QString& key) const;
     QMenu* driveMenu() const { return m_driveMenu; }
 
+    // Find in page: the bar below the address bar, hidden until asked for. While it is
+    // open the web view starts below it; closed, the layout is as without it.
+    void ShowFindBar();
+    void CloseFindBar();
+    FindBar* findBar() const { return m_findBar; }
+    bool findBarVisible() const;
+    // Zoom in steps from 25 % to 500 %; ZoomReset returns to 100 %.
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomReset();
+    // Asks for a printer through the platform's print dialog and prints the page.
+    void Print();
+    bool printing() const { return m_printing; }
+
     void tbToolBar_ButtonClick(const QString& key);
     void tbToolBar_ButtonMenuClick(QAction* entry);
     void cboAddress_OLEDragDrop(const class QMimeData* data);
@@ -68,6 +83,10 @@ private:
     void Form_Resize();
     void Form_Unload();
     void dockBars();
+    void connectPageServices();
+    int placeFindBar(int top, int width);
+    void setZoom(qreal factor);
+    void onPrintFinished(bool ok);
 
     void brwWebBrowser_StatusTextChange(const QString& text);
     void brwWebBrowser_TitleChange(const QString& text);
@@ -94,5 +113,7 @@ private:
     QLabel* m_lblAddress = nullptr;
     QComboBox* m_cboAddress = nullptr;
     WebView* m_web = nullptr;
+    FindBar* m_findBar = nullptr;
+    bool m_printing = false;
     QTimer m_timTimer;
 };

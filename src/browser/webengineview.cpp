@@ -1,8 +1,20 @@
 #include "browser/webengineview.h"
 
+#include "browser/downloadmanager.h"
+#include "browser/pagedialogs.h"
+
+#include <QAction>
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QPrinter>
+#include <QWebEngineCertificateError>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFindTextResult>
+#include <QWebEngineFullScreenRequest>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -10,6 +22,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #ifdef Q_OS_UNIX
@@ -28,15 +41,181 @@ public:
 protected:
     QWebEnginePage* createWindow(WebWindowType) override { return m_owner ? m_owner->requestNewWindow() : nullptr; }
 
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        if (isMainFrame && m_owner)
+        if (isMainFrame && m_owner) {
+            // A page the user goes to starts with a clean slate of dialogs.
+            if (type == NavigationTypeLinkClicked || type == NavigationTypeTyped || type == NavigationTypeBackForward)
+                m_dialogState = {};
             m_owner->beforeNavigate(url);
+        }
         return true; // never refused
     }
 
+    // Without the program's dialogs a page's own dialogs are refused, never shown by
+    // the engine behind the frame's back.
+    void javaScriptAlert(const QUrl& origin, const QString& msg) override
+    {
+        if (PageDialogs* d = dialogs())
+            d->alert(m_owner, m_dialogState, origin.host(), msg);
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& msg) override
+    {
+        PageDialogs* d = dialogs();
+        return d && d->confirm(m_owner, m_dialogState, origin.host(), msg);
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue, QString* result) override
+    {
+        PageDialogs* d = dialogs();
+        return d && d->prompt(m_owner, m_dialogState, origin.host(), msg, defaultValue, result);
+    }
+
 private:
+    PageDialogs* dialogs() const { return m_owner ? m_owner->pageDialogs() : nullptr; }
+
     QPointer<WebEngineView> m_owner;
+    PageDialogs::PageState m_dialogState;
+};
+
+// A download of the engine, as the download manager sees it.
+class EngineDownload : public DownloadItem
+{
+public:
+    explicit EngineDownload(QWebEngineDownloadRequest* request) : m_request(request)
+    {
+        connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this] { Q_EMIT progress(); });
+        connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, [this] { Q_EMIT progress(); });
+        connect(request, &QWebEngineDownloadRequest::stateChanged, this, &EngineDownload::checkFinished);
+        connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, &EngineDownload::checkFinished);
+    }
+
+    QString suggestedFileName() const override { return m_request ? m_request->suggestedFileName() : QString(); }
+    QUrl url() const override { return m_request ? m_request->url() : QUrl(); }
+    void accept(const QString& filePath) override
+    {
+        if (!m_request)
+            return;
+        const QFileInfo info(filePath);
+        m_request->setDownloadDirectory(info.absolutePath());
+        m_request->setDownloadFileName(info.fileName());
+        m_request->accept();
+    }
+    void cancel() override
+    {
+        if (m_request && !m_request->isFinished())
+            m_request->cancel();
+    }
+    qint64 receivedBytes() const override { return m_request ? m_request->receivedBytes() : 0; }
+    qint64 totalBytes() const override { return m_request ? m_request->totalBytes() : -1; }
+    State state() const override
+    {
+        if (!m_request)
+            return State::Cancelled;
+        switch (m_request->state()) {
+        case QWebEngineDownloadRequest::DownloadRequested:
+            return State::Requested;
+        case QWebEngineDownloadRequest::DownloadInProgress:
+            return State::InProgress;
+        case QWebEngineDownloadRequest::DownloadCompleted:
+            return State::Completed;
+        case QWebEngineDownloadRequest::DownloadCancelled:
+            return State::Cancelled;
+        case QWebEngineDownloadRequest::DownloadInterrupted:
+            return State::Interrupted;
+        }
+        return State::Interrupted;
+    }
+    QString failureReason() const override
+    {
+        if (!m_request)
+            return QString();
+        using R = QWebEngineDownloadRequest;
+        switch (m_request->interruptReason()) {
+        case R::FileAccessDenied:
+            return u"Die Datei kann nicht geschrieben werden: Zugriff verweigert."_s;
+        case R::FileNoSpace:
+            return u"Auf dem Datenträger ist nicht genug Platz."_s;
+        case R::FileNameTooLong:
+            return u"Der Dateiname ist zu lang."_s;
+        case R::FileTooLarge:
+            return u"Die Datei ist für den Datenträger zu groß."_s;
+        case R::FileFailed:
+        case R::FileTransientError:
+        case R::FileBlocked:
+        case R::FileSecurityCheckFailed:
+        case R::FileTooShort:
+        case R::FileHashMismatch:
+            return u"Die Datei konnte nicht geschrieben werden."_s;
+        case R::NetworkFailed:
+        case R::NetworkTimeout:
+        case R::NetworkDisconnected:
+        case R::NetworkServerDown:
+        case R::NetworkInvalidRequest:
+            return u"Die Verbindung zum Server ist unterbrochen."_s;
+        case R::ServerFailed:
+        case R::ServerBadContent:
+        case R::ServerUnauthorized:
+        case R::ServerCertProblem:
+        case R::ServerForbidden:
+        case R::ServerUnreachable:
+            return u"Der Server hat die Datei nicht geliefert."_s;
+        default:
+            return u"Der Download wurde unterbrochen."_s;
+        }
+    }
+
+private:
+    void checkFinished()
+    {
+        if (m_sent || !m_request)
+            return;
+        const State st = state();
+        if (st == State::Completed || st == State::Cancelled || st == State::Interrupted) {
+            m_sent = true;
+            Q_EMIT progress();
+            Q_EMIT finished();
+        }
+    }
+
+    QPointer<QWebEngineDownloadRequest> m_request;
+    bool m_sent = false;
+};
+
+// The page of a full-screen request, shown alone on the screen; Esc ends it.
+class FullScreenWindow : public QWidget
+{
+public:
+    explicit FullScreenWindow(QWebEnginePage* page)
+    {
+        setObjectName(u"frmVollbild"_s);
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        m_view = new QWebEngineView(this);
+        m_view->setObjectName(u"engine"_s);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_view);
+        m_view->setPage(page);
+        setFocusProxy(m_view);
+        auto* leave = new QAction(this);
+        leave->setObjectName(u"VollbildEnde"_s);
+        leave->setShortcut(QKeySequence(Qt::Key_Escape));
+        leave->setShortcutContext(Qt::WindowShortcut);
+        connect(leave, &QAction::triggered, this, [page] { page->triggerAction(QWebEnginePage::ExitFullScreen); });
+        addAction(leave);
+    }
+    QWebEngineView* view() const { return m_view; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        // Closing the window (window manager, Alt+F4) ends full screen like Esc.
+        if (QWebEnginePage* p = m_view->page())
+            p->triggerAction(QWebEnginePage::ExitFullScreen);
+        QWidget::closeEvent(e);
+    }
+
+private:
+    QWebEngineView* m_view;
 };
 
 } // namespace
@@ -48,6 +227,9 @@ void WebEngineView::prepareProcess()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine lists its start parameters on stderr at every start; a user who
+    // starts the program from a terminal should only see real problems there.
+    QLoggingCategory::setFilterRules(u"qt.webenginecontext.info=false"_s);
 }
 
 QWebEngineProfile* WebEngineView::profile()
@@ -62,6 +244,7 @@ QWebEngineProfile* WebEngineView::profile()
             if (!cache.isEmpty())
                 p->setCachePath(QDir(cache).filePath(u"engine"_s));
         }
+        QObject::connect(p, &QWebEngineProfile::downloadRequested, p, &WebEngineView::onDownloadRequested);
     }
     return p;
 }
@@ -71,6 +254,7 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
     m_view = new QWebEngineView(this);
     m_view->setObjectName(u"engine"_s);
     auto* page = new WebEnginePage(profile(), this);
+    m_page = page;
     m_view->setPage(page);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -81,20 +265,220 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
     connect(page, &QWebEnginePage::loadFinished, this, &WebEngineView::onLoadFinished);
     connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { Q_EMIT StatusTextChange(url); });
     connect(page, &QWebEnginePage::titleChanged, this, [this](const QString&) { refreshTitle(false); });
+
+    connect(page, &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult& r) {
+        Q_EMIT FindTextFinished(r.activeMatch(), r.numberOfMatches());
+    });
+    connect(m_view, &QWebEngineView::printRequested, this, [this] { Q_EMIT PrintRequested(); });
+    connect(m_view, &QWebEngineView::printFinished, this, [this](bool ok) {
+        m_printer.reset();
+        Q_EMIT PrintFinished(ok);
+    });
+    connect(page, &QWebEnginePage::certificateError, this, &WebEngineView::onCertificateError);
+    connect(page, &QWebEnginePage::fullScreenRequested, this, &WebEngineView::onFullScreenRequested);
+    page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+
+    // The engine waits for the answer: the dialog runs inside the signal.
+    connect(page, &QWebEnginePage::authenticationRequired, this, [this](const QUrl& url, QAuthenticator* auth) {
+        CredentialsRequest r{url.host(), auth->realm(), false};
+        QString user = auth->user();
+        QString password;
+        if (pageDialogs() && pageDialogs()->authenticate(this, r, &user, &password)) {
+            auth->setUser(user);
+            auth->setPassword(password);
+        } else {
+            *auth = QAuthenticator(); // refused: the engine shows the server's answer
+        }
+        password.fill(u'\0');
+    });
+    connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [this](const QUrl&, QAuthenticator* auth, const QString& proxyHost) {
+                CredentialsRequest r{proxyHost, auth->realm(), true};
+                QString user = auth->user();
+                QString password;
+                if (pageDialogs() && pageDialogs()->authenticate(this, r, &user, &password)) {
+                    auth->setUser(user);
+                    auth->setPassword(password);
+                } else {
+                    *auth = QAuthenticator();
+                }
+                password.fill(u'\0');
+            });
+
+    connect(page, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                // Asked after the signal returns, so the page keeps running meanwhile.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, origin, feature] {
+                        PageDialogs* d = pageDialogs();
+                        const bool granted =
+                            d && d->permission(this, origin.toDisplayString(), int(feature), permissionText(feature));
+                        m_page->setFeaturePermission(origin, feature,
+                                                     granted ? QWebEnginePage::PermissionGrantedByUser
+                                                             : QWebEnginePage::PermissionDeniedByUser);
+                    },
+                    Qt::QueuedConnection);
+            });
 }
 
 WebEngineView::~WebEngineView()
 {
-    // The page goes before the view and the profile.
-    if (QWebEnginePage* p = m_view->page()) {
+    // The page answers pending title queries while it is destroyed; by then the window
+    // that listens is half gone and must hear nothing more.
+    m_destroying = true;
+    // The page goes before the views and the profile.
+    if (m_fullScreen) {
+        m_view->setPage(m_page);
+        delete m_fullScreen.data();
+    }
+    if (m_page) {
         m_view->setPage(nullptr);
-        delete p;
+        delete m_page;
+        m_page = nullptr;
     }
 }
 
-QWebEnginePage* WebEngineView::page() const
+void WebEngineView::onDownloadRequested(QWebEngineDownloadRequest* request)
 {
-    return m_view->page();
+    QWebEnginePage* page = request->page();
+    auto* owner = page ? qobject_cast<WebEngineView*>(page->parent()) : nullptr;
+    if (!owner) {
+        request->cancel();
+        return;
+    }
+    auto* item = new EngineDownload(request);
+    Q_EMIT owner->FileDownload(item);
+    if (!item->parent()) {
+        // Nobody took it over.
+        request->cancel();
+        delete item;
+    }
+}
+
+QString WebEngineView::certificateText(int type)
+{
+    using E = QWebEngineCertificateError;
+    switch (type) {
+    case E::CertificateCommonNameInvalid:
+        return u"Das Zertifikat gilt für einen anderen Namen als diese Adresse."_s;
+    case E::CertificateDateInvalid:
+        return u"Das Zertifikat ist abgelaufen oder noch nicht gültig."_s;
+    case E::CertificateAuthorityInvalid:
+        return u"Das Zertifikat stammt von keiner vertrauenswürdigen Stelle (zum Beispiel ein selbst signiertes Zertifikat)."_s;
+    case E::CertificateRevoked:
+        return u"Das Zertifikat wurde widerrufen."_s;
+    case E::CertificateWeakSignatureAlgorithm:
+    case E::CertificateWeakKey:
+        return u"Das Zertifikat verwendet ein zu schwaches Verfahren."_s;
+    case E::CertificateNoRevocationMechanism:
+    case E::CertificateUnableToCheckRevocation:
+        return u"Ob das Zertifikat widerrufen wurde, lässt sich nicht prüfen."_s;
+    case E::CertificateValidityTooLong:
+        return u"Das Zertifikat ist zu lange gültig, um vertrauenswürdig zu sein."_s;
+    case E::SslObsoleteVersion:
+        return u"Der Server verwendet eine veraltete, unsichere Verschlüsselung."_s;
+    default:
+        return u"Das Zertifikat des Servers ist ungültig."_s;
+    }
+}
+
+QString WebEngineView::permissionText(int feature)
+{
+    switch (QWebEnginePage::Feature(feature)) {
+    case QWebEnginePage::Notifications:
+        return u"Ihnen Benachrichtigungen anzeigen"_s;
+    case QWebEnginePage::Geolocation:
+        return u"Ihren Standort verwenden"_s;
+    case QWebEnginePage::MediaAudioCapture:
+        return u"Ihr Mikrofon verwenden"_s;
+    case QWebEnginePage::MediaVideoCapture:
+        return u"Ihre Kamera verwenden"_s;
+    case QWebEnginePage::MediaAudioVideoCapture:
+        return u"Ihre Kamera und Ihr Mikrofon verwenden"_s;
+    case QWebEnginePage::MouseLock:
+        return u"den Mauszeiger festhalten"_s;
+    case QWebEnginePage::DesktopVideoCapture:
+        return u"Ihren Bildschirm aufzeichnen"_s;
+    case QWebEnginePage::DesktopAudioVideoCapture:
+        return u"Ihren Bildschirm mit Ton aufzeichnen"_s;
+    }
+    return u"eine Berechtigung erhalten"_s;
+}
+
+void WebEngineView::onCertificateError(const QWebEngineCertificateError& error)
+{
+    // Decided after the signal returns; until then the page does not load.
+    QWebEngineCertificateError e(error);
+    e.defer();
+    QMetaObject::invokeMethod(
+        this,
+        [this, e]() mutable {
+            PageDialogs* d = pageDialogs();
+            const bool goOn =
+                d && d->certificateError(this, e.url().host(), certificateText(e.type()), e.isOverridable());
+            if (goOn && e.isOverridable())
+                e.acceptCertificate();
+            else
+                e.rejectCertificate();
+        },
+        Qt::QueuedConnection);
+}
+
+void WebEngineView::onFullScreenRequested(QWebEngineFullScreenRequest request)
+{
+    if (!request.toggleOn()) {
+        request.accept();
+        leaveFullScreen();
+        return;
+    }
+    request.accept();
+    if (m_fullScreen)
+        return; // already there: a page that asks again gets no second window
+    auto* w = new FullScreenWindow(m_page);
+    m_fullScreen = w;
+    w->showFullScreen();
+    w->activateWindow();
+    w->setFocus();
+}
+
+void WebEngineView::leaveFullScreen()
+{
+    if (!m_fullScreen)
+        return;
+    QWidget* w = m_fullScreen;
+    m_fullScreen = nullptr;
+    m_view->setPage(m_page);
+    w->hide();
+    w->deleteLater();
+    m_view->setFocus();
+}
+
+void WebEngineView::FindText(const QString& text, bool backward)
+{
+    m_page->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
+    if (text.isEmpty())
+        Q_EMIT FindTextFinished(0, 0);
+}
+
+qreal WebEngineView::ZoomFactor() const
+{
+    return m_page->zoomFactor();
+}
+
+void WebEngineView::setZoomFactor(qreal factor)
+{
+    m_page->setZoomFactor(factor);
+}
+
+void WebEngineView::Print(std::shared_ptr<QPrinter> printer)
+{
+    if (m_printer || !printer) {
+        Q_EMIT PrintFinished(false);
+        return;
+    }
+    m_printer = std::move(printer);
+    m_view->print(m_printer.get());
 }
 
 void WebEngineView::Navigate(const QString& url)
@@ -102,27 +486,27 @@ void WebEngineView::Navigate(const QString& url)
     const QString text = url.trimmed();
     if (text.isEmpty())
         return;
-    m_view->setUrl(QUrl::fromUserInput(text, QDir::currentPath()));
+    m_page->setUrl(QUrl::fromUserInput(text, QDir::currentPath()));
 }
 
 void WebEngineView::GoBack()
 {
-    m_view->back();
+    m_page->triggerAction(QWebEnginePage::Back);
 }
 
 void WebEngineView::GoForward()
 {
-    m_view->forward();
+    m_page->triggerAction(QWebEnginePage::Forward);
 }
 
 void WebEngineView::Refresh()
 {
-    m_view->reload();
+    m_page->triggerAction(QWebEnginePage::Reload);
 }
 
 void WebEngineView::Stop()
 {
-    m_view->stop();
+    m_page->triggerAction(QWebEnginePage::Stop);
 }
 
 QString WebEngineView::LocationName() const
@@ -132,7 +516,7 @@ QString WebEngineView::LocationName() const
 
 QString WebEngineView::LocationURL() const
 {
-    return m_view->url().toString();
+    return m_page->url().toString();
 }
 
 void WebEngineView::setRegisterAsDropTarget(bool v)
@@ -161,7 +545,7 @@ void WebEngineView::onLoadStarted()
 {
     m_busy = true;
     Q_EMIT DownloadBegin();
-    const QUrl target = m_view->page()->requestedUrl();
+    const QUrl target = m_page->requestedUrl();
     Q_EMIT StatusTextChange(u"Lade %1 ..."_s.arg(target.toDisplayString()));
 }
 
@@ -179,9 +563,9 @@ void WebEngineView::refreshTitle(bool thenComplete)
 {
     QPointer<WebEngineView> self(this);
     const QString url = LocationURL();
-    m_view->page()->runJavaScript(u"document.title"_s, QWebEngineScript::ApplicationWorld,
+    m_page->runJavaScript(u"document.title"_s, QWebEngineScript::ApplicationWorld,
                                   [self, thenComplete, url](const QVariant& result) {
-                                      if (!self)
+                                      if (!self || self->m_destroying)
                                           return;
                                       self->m_documentTitle = result.toString();
                                       if (thenComplete) {

@@ -5,6 +5,11 @@
 
 #include "browser/webview.h"
 
+#include <QPointer>
+
+class QWebEngineCertificateError;
+class QWebEngineDownloadRequest;
+class QWebEngineFullScreenRequest;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -33,8 +38,16 @@ public:
     bool HasDocument() const override { return m_hasDocument; }
     QString DocumentTitle() const override { return m_documentTitle; }
     void setRegisterAsDropTarget(bool v) override;
+    void FindText(const QString& text, bool backward) override;
+    qreal ZoomFactor() const override;
+    void setZoomFactor(qreal factor) override;
+    void Print(std::shared_ptr<QPrinter> printer) override;
 
-    QWebEnginePage* page() const;
+    // True while a page element fills the screen (Esc returns).
+    bool isFullScreen() const { return m_fullScreen != nullptr; }
+    QWidget* fullScreenWindow() const { return m_fullScreen; }
+
+    QWebEnginePage* page() const { return m_page; }
     QWebEngineView* engineView() const { return m_view; }
 
     // Asked by the page when a script or link wants a new window: the page that is to
@@ -42,13 +55,26 @@ public:
     QWebEnginePage* requestNewWindow();
     void beforeNavigate(const QUrl& url);
 
+    // German text for a certificate error, for the message that names the host.
+    static QString certificateText(int type);
+    static QString permissionText(int feature);
+
 private:
+    static void onDownloadRequested(QWebEngineDownloadRequest* request);
+    void onCertificateError(const QWebEngineCertificateError& error);
+    void onFullScreenRequested(QWebEngineFullScreenRequest request);
+    void leaveFullScreen();
     void onLoadStarted();
     void onLoadFinished(bool ok);
     void refreshTitle(bool thenComplete);
 
     QWebEngineView* m_view = nullptr;
+    // The page stays ours while a full-screen window shows it.
+    QWebEnginePage* m_page = nullptr;
+    QPointer<QWidget> m_fullScreen;
+    std::shared_ptr<QPrinter> m_printer;
     bool m_busy = false;
+    bool m_destroying = false;
     bool m_hasDocument = false;
     QString m_documentTitle;
 };

@@ -3,9 +3,16 @@
 // properties and the events it reacts to. The program puts Qt WebEngine behind it
 // (WebEngineView); the window's tests put a scripted fake behind it.
 
+#include "browser/pagedialogs.h"
+
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+class DownloadItem;
+class QPrinter;
 class WebView;
 
 // NewWindow2's in/out parameters: the handler sets ppDisp to the web view that is to
@@ -38,6 +45,20 @@ public:
     virtual bool HasDocument() const = 0;
     virtual QString DocumentTitle() const = 0;
 
+    // Find in page: highlights the matches of `text` and moves to the next match (or
+    // the previous one); an empty text ends the search. Answered by FindTextFinished.
+    virtual void FindText(const QString& text, bool backward) = 0;
+    // 1.0 is the page's own size.
+    virtual qreal ZoomFactor() const = 0;
+    virtual void setZoomFactor(qreal factor) = 0;
+    // Prints the page into `printer` (kept alive by the view until PrintFinished).
+    virtual void Print(std::shared_ptr<QPrinter> printer) = 0;
+
+    // Where the page's questions (logins, certificates, its own dialogs, permissions)
+    // go; without it they are refused.
+    void setPageDialogs(PageDialogs* dialogs) { m_pageDialogs = dialogs; }
+    PageDialogs* pageDialogs() const { return m_pageDialogs; }
+
     bool Silent() const { return m_silent; }
     virtual void setSilent(bool v) { m_silent = v; }
     bool RegisterAsBrowser() const { return m_registerAsBrowser; }
@@ -58,8 +79,17 @@ Q_SIGNALS:
     void NewWindow2(NewWindowRequest* request);
     // A main-frame navigation has finished loading.
     void NavigateComplete2(const QString& url);
+    // Find results: the current match (1-based, 0 for none) and the number of matches.
+    void FindTextFinished(int activeMatch, int matches);
+    // The page asked to be printed (window.print()).
+    void PrintRequested();
+    void PrintFinished(bool ok);
+    // The page starts a download (connect directly: the item must be taken over, and
+    // accepted or cancelled, before the signal returns; an item left over is cancelled).
+    void FileDownload(DownloadItem* item);
 
 private:
+    QPointer<PageDialogs> m_pageDialogs;
     bool m_silent = false;
     bool m_registerAsBrowser = false;
     bool m_registerAsDropTarget = false;

@@ -49,6 +49,7 @@ qsizetype encodeInto(QStringView text, char* out, qsizetype capacity)
 
 QByteArray encode(QStringView text)
 {
+    // At most one byte per UTF-16 unit.
     QByteArray out(text.size(), Qt::Uninitialized);
     out.truncate(encodeInto(text, out.data(), out.size()));
     return out;

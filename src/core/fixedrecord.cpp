@@ -29,6 +29,8 @@ void RecordWriter::putInt32(qint32 value)
 
 void RecordWriter::putText(QStringView text, qsizetype width)
 {
+    // One byte per character, so cutting the bytes cuts after the width-th character
+    // and never splits a character outside the BMP.
     char* d = grow(width);
     const qsizetype n = codepage::encodeInto(text, d, width);
     memset(d + n, ' ', width - n);

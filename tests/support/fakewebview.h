@@ -32,6 +32,25 @@ public:
         m_busy = false;
     }
 
+    // Find, zoom and print as the window asked for them: "Find:<text>" or
+    // "FindBack:<text>", "Print".
+    void FindText(const QString& text, bool backward) override
+    {
+        calls << (backward ? QStringLiteral("FindBack:") : QStringLiteral("Find:")) + text;
+        Q_EMIT FindTextFinished(text.isEmpty() || findMatches == 0 ? 0 : 1, text.isEmpty() ? 0 : findMatches);
+    }
+    qreal ZoomFactor() const override { return m_zoom; }
+    void setZoomFactor(qreal factor) override { m_zoom = factor; }
+    void Print(std::shared_ptr<QPrinter> printer) override
+    {
+        calls << QStringLiteral("Print");
+        printedTo = std::move(printer);
+        Q_EMIT PrintFinished(printOk);
+    }
+    int findMatches = 0;  // what FindText reports
+    bool printOk = true;  // what Print reports
+    std::shared_ptr<QPrinter> printedTo;
+
     bool Busy() const override { return m_busy; }
     QString LocationName() const override { return m_title.isEmpty() ? m_url : m_title; }
     QString LocationURL() const override { return m_url; }
@@ -78,4 +97,5 @@ private:
     QString m_title;
     bool m_busy = false;
     bool m_hasDocument = false;
+    qreal m_zoom = 1.0;
 };

@@ -27,6 +27,8 @@ public:
     QList<FileDialogRequest> fileDialogs;
     QStringList fileAnswers; // empty string = cancelled
     int fileFilterAnswer = 0; // 0: keep the request's filter index
+    // Called while a file dialog "is shown", e.g. to check that the frame is locked.
+    std::function<void(const FileDialogRequest&)> onFileDialog;
 
     struct Launch
     {
@@ -36,6 +38,24 @@ public:
     QList<Launch> launches;
     LaunchResult launchResult = LaunchResult::Started;
     bool realLaunchCheck = false; // true: NotFound when the program is not executable
+
+    // Login dialogs: the requests seen, and the answers in order (none left: cancel).
+    struct Credentials
+    {
+        QString user;
+        QString password;
+    };
+    QList<CredentialsRequest> credentialRequests;
+    QList<Credentials> credentialAnswers;
+
+    // Page dialogs: the requests seen; answers in order (none left: OK, no check box).
+    QList<PageDialogRequest> pageDialogs;
+    QList<PageDialogAnswer> pageDialogAnswers;
+    std::function<void(const PageDialogRequest&)> onPageDialog;
+
+    // Print dialogs: the answer gets the printer (e.g. to print into a file).
+    int printDialogs = 0;
+    std::function<bool(QPrinter*)> printAnswer;
 
     QList<DriveEntry> driveList = {{QStringLiteral("/"), QString()}, {QStringLiteral("/media/usb"), QStringLiteral("USB")}};
     QString clipboard;
@@ -54,6 +74,8 @@ public:
     QString saveFileName(QWidget*, const FileDialogRequest& r, int* selectedFilterIndex) override
     {
         fileDialogs << r;
+        if (onFileDialog)
+            onFileDialog(r);
         if (selectedFilterIndex)
             *selectedFilterIndex = fileFilterAnswer ? fileFilterAnswer : r.filterIndex;
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
@@ -61,6 +83,8 @@ public:
     QString openFileName(QWidget*, const FileDialogRequest& r) override
     {
         fileDialogs << r;
+        if (onFileDialog)
+            onFileDialog(r);
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
     }
 
@@ -70,6 +94,38 @@ public:
         if (realLaunchCheck && !isExecutable(program))
             return LaunchResult::NotFound;
         return launchResult;
+    }
+
+    bool credentials(QWidget*, const CredentialsRequest& r, QString* user, QString* password) override
+    {
+        credentialRequests << r;
+        if (onBox)
+            onBox(ShownBox{QMessageBox::Question, QStringLiteral("Anmeldung"), r.host, {}, {}});
+        if (credentialAnswers.isEmpty())
+            return false;
+        const Credentials c = credentialAnswers.takeFirst();
+        *user = c.user;
+        *password = c.password;
+        return true;
+    }
+
+    PageDialogAnswer pageDialog(QWidget*, const PageDialogRequest& r) override
+    {
+        pageDialogs << r;
+        if (onPageDialog)
+            onPageDialog(r);
+        if (!pageDialogAnswers.isEmpty())
+            return pageDialogAnswers.takeFirst();
+        PageDialogAnswer a;
+        a.accepted = true;
+        a.value = r.defaultValue;
+        return a;
+    }
+
+    bool printDialog(QWidget*, QPrinter* printer) override
+    {
+        ++printDialogs;
+        return printAnswer ? printAnswer(printer) : false;
     }
 
     QList<DriveEntry> drives() override { return driveList; }

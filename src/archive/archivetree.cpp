@@ -1,0 +1,447 @@
+#include "archive/archivetree.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+constexpr int KeyRole = Qt::UserRole;
+constexpr int TagRole = Qt::UserRole + 1;
+constexpr int ImageRole = Qt::UserRole + 2;
+
+int buttonCode(Qt::MouseButtons b)
+{
+    int code = 0;
+    if (b & Qt::LeftButton)
+        code |= 1;
+    if (b & Qt::RightButton)
+        code |= 2;
+    if (b & Qt::MiddleButton)
+        code |= 4;
+    return code;
+}
+
+int shiftCode(Qt::KeyboardModifiers m)
+{
+    int code = 0;
+    if (m & Qt::ShiftModifier)
+        code |= 1;
+    if (m & Qt::ControlModifier)
+        code |= 2;
+    if (m & Qt::AltModifier)
+        code |= 4;
+    return code;
+}
+
+} // namespace
+
+// Hands a finished edit to the tree instead of writing it into the node, and paints
+// the drop highlight as a selection.
+class ArchiveTreeDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ArchiveTreeDelegate(ArchiveTree* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        if (!edit)
+            return;
+        m_tree->labelCommitted(m_tree->itemFromIndex(index), edit->text());
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        if (m_tree->dropHighlight() && m_tree->itemFromIndex(index) == m_tree->dropHighlight())
+            opt.state |= QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+
+private:
+    ArchiveTree* m_tree;
+};
+
+ArchiveTree::ArchiveTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setExpandsOnDoubleClick(false);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setItemDelegate(new ArchiveTreeDelegate(this));
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { Q_EMIT Expand(n); });
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) { Q_EMIT Collapse(n); });
+}
+
+void ArchiveTree::Clear()
+{
+    m_byKey.clear();
+    m_dropHighlight = nullptr;
+    m_committedNode = nullptr;
+    m_hasCommit = false;
+    clear();
+}
+
+QTreeWidgetItem* ArchiveTree::makeNode(const QString& key, const QString& text, const QString& image) const
+{
+    if (key.isEmpty() || m_byKey.contains(key))
+        return nullptr;
+    auto* node = new QTreeWidgetItem;
+    node->setText(0, text);
+    node->setData(0, KeyRole, key);
+    node->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
+    setImage(node, image);
+    return node;
+}
+
+bool ArchiveTree::collectKeys(QTreeWidgetItem* node, QSet<QString>& keys) const
+{
+    const QString k = key(node);
+    if (k.isEmpty() || m_byKey.contains(k) || keys.contains(k))
+        return false;
+    keys.insert(k);
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (!collectKeys(node->child(i), keys))
+            return false;
+    }
+    return true;
+}
+
+bool ArchiveTree::appendChildren(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& list)
+{
+    if (parent && !owns(parent))
+        return false;
+    QSet<QString> keys;
+    for (QTreeWidgetItem* n : list) {
+        if (!n || n->treeWidget() || n->parent() || !collectKeys(n, keys))
+            return false;
+    }
+    std::function<void(QTreeWidgetItem*)> enter = [&](QTreeWidgetItem* n) {
+        m_byKey.insert(key(n), n);
+        for (int i = 0; i < n->childCount(); ++i)
+            enter(n->child(i));
+    };
+    for (QTreeWidgetItem* n : list)
+        enter(n);
+    if (parent)
+        parent->addChildren(list);
+    else
+        addTopLevelItems(list);
+    return true;
+}
+
+QTreeWidgetItem* ArchiveTree::insertAt(QTreeWidgetItem* parent, int row, const QString& key, const QString& text,
+                                       const QString& image)
+{
+    QTreeWidgetItem* node = makeNode(key, text, image);
+    if (!node)
+        return nullptr;
+    m_byKey.insert(key, node);
+    if (parent)
+        parent->insertChild(row, node);
+    else
+        insertTopLevelItem(row, node);
+    return node;
+}
+
+QTreeWidgetItem* ArchiveTree::addChild(QTreeWidgetItem* parent, const QString& key, const QString& text,
+                                       const QString& image)
+{
+    if (parent && !owns(parent))
+        return nullptr;
+    const int row = parent ? parent->childCount() : topLevelItemCount();
+    return insertAt(parent, row, key, text, image);
+}
+
+QTreeWidgetItem* ArchiveTree::addPrevious(QTreeWidgetItem* sibling, const QString& key, const QString& text,
+                                          const QString& image)
+{
+    if (!owns(sibling))
+        return nullptr;
+    QTreeWidgetItem* parent = sibling->parent();
+    const int row = parent ? parent->indexOfChild(sibling) : indexOfTopLevelItem(sibling);
+    return insertAt(parent, row, key, text, image);
+}
+
+QTreeWidgetItem* ArchiveTree::addNext(QTreeWidgetItem* sibling, const QString& key, const QString& text,
+                                      const QString& image)
+{
+    if (!owns(sibling))
+        return nullptr;
+    QTreeWidgetItem* parent = sibling->parent();
+    const int row = parent ? parent->indexOfChild(sibling) : indexOfTopLevelItem(sibling);
+    return insertAt(parent, row + 1, key, text, image);
+}
+
+bool ArchiveTree::owns(const QTreeWidgetItem* node) const
+{
+    return node && node->treeWidget() == this && m_byKey.value(key(node)) == node;
+}
+
+void ArchiveTree::forget(QTreeWidgetItem* node)
+{
+    for (int i = 0; i < node->childCount(); ++i)
+        forget(node->child(i));
+    m_byKey.remove(key(node));
+    if (m_dropHighlight == node)
+        m_dropHighlight = nullptr;
+    if (m_committedNode == node)
+        m_committedNode = nullptr;
+}
+
+bool ArchiveTree::removeByKey(const QString& k)
+{
+    QTreeWidgetItem* node = m_byKey.value(k);
+    if (!node)
+        return false;
+    forget(node);
+    delete node; // takes its children along and leaves the tree
+    return true;
+}
+
+bool ArchiveTree::removeByIndex(int i)
+{
+    QTreeWidgetItem* node = nodeAt(i);
+    return node && removeByKey(key(node));
+}
+
+QList<QTreeWidgetItem*> ArchiveTree::nodes() const
+{
+    QList<QTreeWidgetItem*> out;
+    out.reserve(m_byKey.size());
+    for (QTreeWidgetItemIterator it(const_cast<ArchiveTree*>(this)); *it; ++it)
+        out << *it;
+    return out;
+}
+
+int ArchiveTree::index(const QTreeWidgetItem* node) const
+{
+    if (!owns(node))
+        return 0;
+    int i = 1;
+    for (QTreeWidgetItemIterator it(const_cast<ArchiveTree*>(this)); *it; ++it, ++i) {
+        if (*it == node)
+            return i;
+    }
+    return 0;
+}
+
+QTreeWidgetItem* ArchiveTree::nodeAt(int i) const
+{
+    if (i < 1)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(const_cast<ArchiveTree*>(this)); *it; ++it) {
+        if (--i == 0)
+            return *it;
+    }
+    return nullptr;
+}
+
+QString ArchiveTree::key(const QTreeWidgetItem* node)
+{
+    return node ? node->data(0, KeyRole).toString() : QString();
+}
+
+QString ArchiveTree::tag(const QTreeWidgetItem* node)
+{
+    return node ? node->data(0, TagRole).toString() : QString();
+}
+
+void ArchiveTree::setTag(QTreeWidgetItem* node, const QString& t)
+{
+    if (node)
+        node->setData(0, TagRole, t);
+}
+
+QString ArchiveTree::image(const QTreeWidgetItem* node)
+{
+    return node ? node->data(0, ImageRole).toString() : QString();
+}
+
+void ArchiveTree::setImage(QTreeWidgetItem* node, const QString& img) const
+{
+    if (!node)
+        return;
+    node->setData(0, ImageRole, img);
+    node->setIcon(0, m_images.value(img));
+}
+
+QTreeWidgetItem* ArchiveTree::selectedNode() const
+{
+    const QList<QTreeWidgetItem*> sel = selectedItems();
+    return sel.isEmpty() ? nullptr : sel.first();
+}
+
+void ArchiveTree::setSelectedNode(QTreeWidgetItem* node)
+{
+    if (node && !owns(node))
+        return;
+    if (!node) {
+        clearSelection();
+        setCurrentItem(nullptr, 0, QItemSelectionModel::NoUpdate);
+        return;
+    }
+    setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
+}
+
+void ArchiveTree::setDropHighlight(QTreeWidgetItem* node)
+{
+    if (node && !owns(node))
+        node = nullptr;
+    if (m_dropHighlight == node)
+        return;
+    m_dropHighlight = node;
+    viewport()->update();
+}
+
+void ArchiveTree::setLabelEditable(QTreeWidgetItem* node, bool editable)
+{
+    if (!node)
+        return;
+    Qt::ItemFlags f = node->flags();
+    node->setFlags(editable ? (f | Qt::ItemIsEditable) : (f & ~Qt::ItemIsEditable));
+}
+
+void ArchiveTree::StartLabelEdit()
+{
+    if (m_reporting) {
+        m_restartEdit = true;
+        return;
+    }
+    QTreeWidgetItem* node = selectedNode();
+    if (!node)
+        return;
+    // A program-started edit is allowed on any node; the user's own only where editable.
+    const Qt::ItemFlags f = node->flags();
+    node->setFlags(f | Qt::ItemIsEditable);
+    scrollToItem(node);
+    editItem(node, 0);
+    node->setFlags(f);
+}
+
+void ArchiveTree::labelCommitted(QTreeWidgetItem* node, const QString& text)
+{
+    m_committedNode = node;
+    m_committedText = text;
+    m_hasCommit = true;
+}
+
+void ArchiveTree::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTreeWidget::closeEditor(editor, hint);
+    if (!m_hasCommit || m_reporting)
+        return;
+    m_hasCommit = false;
+    LabelEditEnd end;
+    end.node = m_committedNode;
+    end.newText = m_committedText;
+    m_committedNode = nullptr;
+    if (!end.node)
+        return;
+    m_reporting = true;
+    m_restartEdit = false;
+    QPointer<ArchiveTree> alive(this);
+    Q_EMIT AfterLabelEdit(&end);
+    if (!alive)
+        return;
+    m_reporting = false;
+    // The handler may have removed the node; only a node still in the tree takes the text.
+    if (!end.cancel && owns(end.node))
+        end.node->setText(0, end.newText);
+    if (m_restartEdit) {
+        m_restartEdit = false;
+        StartLabelEdit();
+    }
+}
+
+void ArchiveTree::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    QTreeWidgetItem* node = itemAt(pos);
+    // A press on the branch sign only opens or closes the folder, as the view does it.
+    const bool onBranch = node && pos.x() < visualItemRect(node).x();
+    if (event->button() == Qt::RightButton) {
+        // The pop-up works on the node under the pointer, so that one is selected first.
+        if (node)
+            setSelectedNode(node);
+        Q_EMIT MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), pos.x(), pos.y());
+        event->accept();
+        return;
+    }
+    Q_EMIT MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), pos.x(), pos.y());
+    QTreeWidget::mousePressEvent(event);
+    if (node && !onBranch && owns(node))
+        Q_EMIT NodeClick(node);
+}
+
+void ArchiveTree::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    Q_EMIT MouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), pos.x(), pos.y());
+    QTreeWidget::mouseMoveEvent(event);
+}
+
+void ArchiveTree::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT DblClick();
+}
+
+void ArchiveTree::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT KeyPress(27);
+        event->accept();
+        return;
+    }
+    const QString text = event->text();
+    if (text.size() == 1)
+        Q_EMIT KeyPress(text.at(0).unicode());
+    QTreeWidget::keyPressEvent(event);
+}
+
+void ArchiveTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (!data || !(data->hasText() || data->hasUrls())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    Q_EMIT OLEDragOver(data, event->position().toPoint());
+}
+
+void ArchiveTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->acceptProposedAction();
+    Q_EMIT OLEDragOver(event->mimeData(), event->position().toPoint());
+}
+
+void ArchiveTree::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDropHighlight(nullptr);
+    event->accept();
+}
+
+void ArchiveTree::dropEvent(QDropEvent* event)
+{
+    event->acceptProposedAction();
+    Q_EMIT OLEDragDrop(event->mimeData(), event->position().toPoint());
+}

@@ -1,0 +1,120 @@
+#include "archive/exportcommands.h"
+
+#include "app/appglobals.h"
+#include "app/mdiform1.h"
+#include "app/platform.h"
+#include "archive/archiveexport.h"
+#include "archive/book.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The hourglass while the file is written, restored however the writing ends.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString formatArgument(ExportCommands::Format format)
+{
+    return format == ExportCommands::Format::Netscape ? u"Netscape"_s : QString();
+}
+
+} // namespace
+
+ExportCommands::ExportCommands(MDIForm1& frame, QWidget* window) : m_frame(frame), m_window(window) {}
+
+QString ExportCommands::dialogTitle(Format format, bool wholeArchive)
+{
+    const QString scope = wholeArchive ? u"Archiv"_s : u"Ordner"_s;
+    switch (format) {
+    case Format::Text:
+        return scope + u" exportieren in Text Datei..."_s;
+    case Format::Html:
+        return scope + u" exportieren in HTML Datei..."_s;
+    case Format::Netscape:
+        return scope + u" exportieren in Netscape Bookmark Dateiformat"_s;
+    }
+    return {};
+}
+
+void ExportCommands::exportArchive(Format format, const Book& book)
+{
+    run(format, true, [&](const QString& name) {
+        return format == Format::Text ? archiveexport::ExportArchiveText(book, name)
+                                      : archiveexport::ExportArchive(book, name, formatArgument(format));
+    });
+}
+
+void ExportCommands::exportFolder(Format format, std::shared_ptr<const Thema> folder)
+{
+    if (!folder)
+        return;
+    run(format, false, [&](const QString& name) {
+        return format == Format::Text ? archiveexport::ExportDirText(*folder, name)
+                                      : archiveexport::ExportDir(*folder, name, formatArgument(format));
+    });
+}
+
+template <typename Write>
+void ExportCommands::run(Format format, bool wholeArchive, Write write)
+{
+    Platform* platform = m_frame.app().platform;
+    if (!platform)
+        return;
+    FileDialogRequest request;
+    request.title = dialogTitle(format, wholeArchive);
+    request.filter = format == Format::Text ? u"Text-Datei (*.txt)"_s : u"HTML-Datei (*.htm *.html)"_s;
+    request.filterIndex = 1;
+    request.directory = m_frame.app().AppPath;
+    request.fileName = m_fileName;
+    // Replacing an existing file is what the user chose; no second question.
+    request.confirmOverwrite = false;
+
+    m_frame.LockFrame(true);
+    const QString chosen = platform->saveFileName(m_window, request);
+    m_frame.LockFrame(false);
+    if (chosen.isEmpty())
+        return;
+    m_fileName = chosen;
+
+    FileResult written;
+    {
+        WaitCursor wait;
+        written = write(chosen);
+    }
+    if (!written) {
+        m_frame.LockFrame(true);
+        platform->messageBox(m_window, QMessageBox::Warning, u"Meldung"_s, written.error, QMessageBox::Ok,
+                             QMessageBox::Ok);
+        m_frame.LockFrame(false);
+        return;
+    }
+    ExportDone(chosen);
+    m_fileName.clear();
+}
+
+void ExportCommands::ExportDone(const QString& fileName)
+{
+    Platform* platform = m_frame.app().platform;
+    if (!platform)
+        return;
+    m_frame.LockFrame(true);
+    const QMessageBox::StandardButton answer = platform->messageBox(
+        m_window, QMessageBox::Information, u"Meldung"_s,
+        u"Der Export war erfolgreich, möchten Sie die Datei '"_s + QDir::toNativeSeparators(fileName) +
+            u"' anzeigen ?"_s,
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        m_frame.VisitUrl(fileName);
+    m_frame.LockFrame(false);
+}

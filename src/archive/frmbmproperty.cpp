@@ -1,0 +1,252 @@
+#include "archive/frmbmproperty.h"
+
+#include "app/appglobals.h"
+#include "app/mdiform1.h"
+#include "app/platform.h"
+#include "archive/archivetree.h"
+#include "archive/frmbook.h"
+#include "core/twips.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Line breaks count as the two characters they take in the archive.
+int storedLength(const QString& plain)
+{
+    return int(plain.size() + plain.count(u'\n'));
+}
+
+} // namespace
+
+frmBMProperty::frmBMProperty(frmBook& book) : QDialog(&book), m_book(book)
+{
+    setObjectName(u"frmBMProperty"_s);
+    setWindowTitle(u"Bookmark - Eigenschaften"_s);
+    setModal(true);
+    const qreal dpi = book.frame().logicalDpiX();
+    const auto tw = [dpi](int t) { return twips::toPixels(t, dpi); };
+    const auto place = [&](QWidget* w, int l, int t, int wd, int h) { w->setGeometry(tw(l), tw(t), tw(wd), tw(h)); };
+
+    Label1 = new QLabel(u"Name:"_s, this);
+    Label1->setObjectName(u"Label1"_s);
+    place(Label1, 150, 150, 1275, 255);
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(u"Text1"_s);
+    Text1->setAccessibleName(u"Name:"_s);
+    Text1->setMaxLength(NameLimit);
+    place(Text1, 150, 420, 4155, 315);
+    Label1->setBuddy(Text1);
+
+    Label2 = new QLabel(u"URL:"_s, this);
+    Label2->setObjectName(u"Label2"_s);
+    place(Label2, 150, 900, 1275, 255);
+    Text2 = new QLineEdit(this);
+    Text2->setObjectName(u"Text2"_s);
+    Text2->setAccessibleName(u"URL:"_s);
+    Text2->setMaxLength(UrlLimit);
+    place(Text2, 150, 1170, 4155, 315);
+    Label2->setBuddy(Text2);
+
+    Label3 = new QLabel(u"Beschreibung:"_s, this);
+    Label3->setObjectName(u"Label3"_s);
+    place(Label3, 150, 1680, 1275, 255);
+    Text3 = new QPlainTextEdit(this);
+    Text3->setObjectName(u"Text3"_s);
+    Text3->setAccessibleName(u"Beschreibung:"_s);
+    Text3->setTabChangesFocus(true);
+    place(Text3, 150, 1950, 4155, 1095);
+    Label3->setBuddy(Text3);
+    connect(Text3, &QPlainTextEdit::textChanged, this, &frmBMProperty::limitInfo);
+
+    Ok = new QPushButton(u"Ok"_s, this);
+    Ok->setObjectName(u"Ok"_s);
+    Ok->setAccessibleName(u"Ok"_s);
+    place(Ok, 4620, 150, 1095, 345);
+    Cancel = new QPushButton(u"Abbruch"_s, this);
+    Cancel->setObjectName(u"Cancel"_s);
+    Cancel->setAccessibleName(u"Abbruch"_s);
+    place(Cancel, 4620, 570, 1095, 345);
+    // Neither is the default button: Enter and Esc follow the key rules.
+    for (QPushButton* b : {Ok, Cancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    connect(Ok, &QPushButton::clicked, this, &frmBMProperty::Ok_Click);
+    connect(Cancel, &QPushButton::clicked, this, &frmBMProperty::Cancel_Click);
+
+    setTabOrder(Text1, Text2);
+    setTabOrder(Text2, Text3);
+    setTabOrder(Text3, Ok);
+    setTabOrder(Ok, Cancel);
+    for (QWidget* w : std::initializer_list<QWidget*>{Text1, Text2, Text3, Ok, Cancel})
+        w->installEventFilter(this);
+
+    setFixedSize(tw(5865), tw(3180));
+}
+
+void frmBMProperty::Form_Load()
+{
+    setWindowIcon(m_book.frame().app().AppIcon);
+    Text1->clear();
+    Text2->clear();
+    Text3->clear();
+    if (IsNew) {
+        setWindowTitle(u"Bookmark - Hinzufügen"_s);
+        Text2->setText(u"http://"_s);
+    } else {
+        setWindowTitle(u"Bookmark - Eigenschaften"_s);
+        QTreeWidgetItem* node = m_book.TreeView1()->selectedNode();
+        CurThema = m_book.folderOf(node);
+        CurBookmark = m_book.bookmarkOf(node);
+        if (CurBookmark)
+            TakeBookmark(*CurBookmark);
+    }
+    Text1->setFocus();
+}
+
+void frmBMProperty::TakeBookmark(const Bookmark& bookmark)
+{
+    Text1->setText(bookmark.Titel());
+    Text2->setText(bookmark.Url());
+    setInfoText(bookmark.Info());
+}
+
+void frmBMProperty::setInfoText(const QString& info)
+{
+    QString plain = info;
+    plain.replace(u"\r\n"_s, u"\n"_s);
+    Text3->setPlainText(plain);
+}
+
+QString frmBMProperty::infoText() const
+{
+    QString info = Text3->toPlainText();
+    info.replace(u"\n"_s, u"\r\n"_s);
+    return info;
+}
+
+void frmBMProperty::limitInfo()
+{
+    if (m_limiting)
+        return;
+    if (storedLength(Text3->toPlainText()) <= InfoLimit)
+        return;
+    m_limiting = true;
+    // What was just typed or pasted ends at the cursor: take back from there what does
+    // not fit, so the rest of the text stays as it was. A cursor at the start (text set
+    // by the program) cuts from the end instead.
+    const QString plain = Text3->toPlainText();
+    QTextCursor c = Text3->textCursor();
+    int end = c.position() > 0 ? c.position() : int(plain.size());
+    int start = end;
+    int excess = storedLength(plain) - InfoLimit;
+    while (excess > 0 && start > 0) {
+        --start;
+        excess -= plain.at(start) == u'\n' ? 2 : 1;
+    }
+    if (excess > 0) { // the cursor's side held too little: cut the rest from the end
+        start = 0;
+    }
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    if (storedLength(Text3->toPlainText()) > InfoLimit) {
+        const QString rest = Text3->toPlainText();
+        int keep = 0, len = 0;
+        while (keep < rest.size() && len + (rest.at(keep) == u'\n' ? 2 : 1) <= InfoLimit)
+            len += rest.at(keep++) == u'\n' ? 2 : 1;
+        c.setPosition(keep);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    Text3->setTextCursor(c);
+    m_limiting = false;
+}
+
+bool frmBMProperty::IsInputComplete() const
+{
+    return !Text1->text().isEmpty() && !Text2->text().isEmpty();
+}
+
+bool frmBMProperty::IsUrlNew() const
+{
+    const auto thema = m_book.folderOf(m_book.TreeView1()->selectedNode());
+    const auto col = thema ? thema->colBookmark() : nullptr;
+    if (!col)
+        return true;
+    const QString url = Text2->text();
+    for (const auto& b : *col) {
+        if (b->Url() == url)
+            return false;
+    }
+    return true;
+}
+
+void frmBMProperty::Ok_Click()
+{
+    Platform* p = m_book.frame().app().platform;
+    if (!IsInputComplete()) {
+        if (p)
+            p->messageBox(this, QMessageBox::Critical, u"Meldung"_s, u"Feld darf nicht leer sein."_s, QMessageBox::Ok,
+                          QMessageBox::Ok);
+        if (Text1->text().isEmpty())
+            Text1->setFocus();
+        else
+            Text2->setFocus();
+        return;
+    }
+    bool proceed = true;
+    if (IsNew && !IsUrlNew()) {
+        const QString text = u"Die Url: "_s + Text2->text() + u" existiert bereits,"_s + u" trotzdem übernehmen ?"_s;
+        proceed = !p || p->messageBox(this, QMessageBox::Question, u"Meldung"_s, text,
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+    }
+    if (!proceed)
+        return;
+    if (IsNew)
+        AddBookmark();
+    else
+        ModifyBookmark();
+    accept();
+}
+
+void frmBMProperty::Cancel_Click()
+{
+    reject();
+}
+
+void frmBMProperty::AddBookmark()
+{
+    m_book.AddBkmToArchive(Text1->text(), Text2->text(), infoText());
+}
+
+void frmBMProperty::ModifyBookmark()
+{
+    if (CurBookmark)
+        m_book.UpdateBookmark(*CurBookmark, Text1->text(), Text2->text(), infoText());
+}
+
+bool frmBMProperty::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape) {
+        Cancel_Click();
+        return true;
+    }
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (enter && (watched == Text1 || watched == Text2 || watched == Ok)) {
+        Ok_Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

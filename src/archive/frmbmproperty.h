@@ -1,0 +1,69 @@
+#pragma once
+// The bookmark dialog: adds a bookmark next to the archive window's selected node
+// (IsNew) or edits the selected bookmark. Modal to the archive window; one use per
+// instance. The opener keeps the frame locked while it is open, so its own messages
+// do not lock it again.
+//
+// The description is edited with plain line breaks and handed over with CR LF, as the
+// archive stores it; its limit of 360 characters counts a line break as two.
+
+#include "archive/bookmark.h"
+#include "archive/thema.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class frmBook;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class frmBMProperty : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmBMProperty(frmBook& book);
+
+    static constexpr int NameLimit = 128;
+    static constexpr int UrlLimit = 200;
+    static constexpr int InfoLimit = 360;
+
+    bool IsNew = false;
+    std::shared_ptr<Thema> CurThema;
+    std::shared_ptr<Bookmark> CurBookmark;
+
+    // Sets caption and fields for the mode; the opener sets IsNew first.
+    void Form_Load();
+    void TakeBookmark(const Bookmark& bookmark);
+
+    void Ok_Click();
+    void Cancel_Click();
+    bool IsInputComplete() const;
+    bool IsUrlNew() const;
+
+    // The description as the archive stores it (CR LF line breaks).
+    QString infoText() const;
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QPlainTextEdit* Text3 = nullptr;
+    QPushButton* Ok = nullptr;
+    QPushButton* Cancel = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void AddBookmark();
+    void ModifyBookmark();
+    void setInfoText(const QString& info);
+    void limitInfo();
+
+    frmBook& m_book;
+    bool m_limiting = false;
+};

@@ -1,0 +1,157 @@
+#pragma once
+// The archive window: the one Book of the program while it is open, shown as a tree
+// of folders and bookmarks and edited through its menus, its pop-up menu, the
+// bookmark dialog and drops. It is a separate window owned by the frame; there is at
+// most one. Every change goes to the model and to the tree at corresponding places,
+// so the folder nodes stand in the order of colThema and the bookmark nodes in the
+// order of their folder's colBookmark.
+//
+// Node keys: the root "0@", a folder "<Nr>@", a bookmark "<folder Nr>@<bookmark Nr>".
+
+#include "archive/book.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <memory>
+
+class ExportCommands;
+
+class ArchiveTree;
+class MDIForm1;
+class QAction;
+class QLabel;
+class QMenu;
+class QMimeData;
+class QTreeWidgetItem;
+struct LabelEditEnd;
+
+class frmBook : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit frmBook(MDIForm1& frame);
+    ~frmBook() override;
+
+    // Opens the archive window of this frame, or brings the open one to the front.
+    static frmBook* showFor(MDIForm1& frame);
+    // The frame's open archive window, or null.
+    static frmBook* instanceFor(const MDIForm1& frame);
+    // Closes the frame's archive window, asking about unsaved changes. False when it
+    // stays open (a save that failed), so the frame must stay open too.
+    static bool closeFor(MDIForm1& frame);
+
+    MDIForm1& frame() const { return m_frame; }
+    Book& book() const { return *m_book; }
+    ArchiveTree* TreeView1() const { return m_tree; }
+    QLabel* statusPanel() const { return m_panel1; }
+
+    // Splits a node key: L the folder number, R the bookmark number (left as it was
+    // when nothing follows the "@"). False, nothing assigned, for a key without "@"
+    // or with numbers that are not plain decimal.
+    static bool GetLAndR_Indx(const QTreeWidgetItem* node, qint32& L, qint16& R);
+    // 1-based position of the first item with that number; 0 when none (or no collection).
+    static qint32 GetDirIdx(const ThemaCollection* col, qint32 nr);
+    static qint16 GetBookmarkIdx(const BookmarkCollection* col, qint16 nr);
+
+    // The folder and bookmark a node stands for; null when the node resolves to none.
+    std::shared_ptr<Thema> folderOf(const QTreeWidgetItem* node) const;
+    std::shared_ptr<Bookmark> bookmarkOf(const QTreeWidgetItem* node) const;
+
+    // Editing, relative to the selected node. Each returns whether it changed anything.
+    bool AddDirToArchive(const QString& name);
+    bool AddBkmToArchive(const QString& titel, const QString& url, const QString& info);
+    void UpdateBookmark(Bookmark& bookmark, const QString& titel, const QString& url, const QString& info);
+    void UpdateDir(Thema& thema, const QString& name);
+
+    void OpenBookmark();
+    void OpenAll();
+
+    // Commands.
+    void mn_Laden_Click();
+    void mn_Speichern_Click();
+    void mn_Schliessen_Click();
+    void mn_AddOrdner_Click();
+    void mn_DelOrdner_Click();
+    void mn_AttrOrdner_Click();
+    void mn_Hinzufuegen_Click();
+    void mn_Loeschen_Click();
+    void mn_Eigenschaften_Click();
+    void mn_OpenBkm_Click() { OpenBookmark(); }
+    void mn_OpenAllBkm_Click() { OpenAll(); }
+
+    // Enabling rules for the selected node.
+    void updateFolderMenu();
+    void updateBookmarkMenu();
+    void ShowContextMenu();
+
+    QString GetNewDirName() const;
+    bool IsDirNameFree(const QString& name) const;
+    bool IsArchiveEdit() const;
+    QString GetUrlTitle(const QString& address) const;
+
+    // Tree events, public so the control's reports can be replayed.
+    void TreeView1_MouseDown(int button, int shift, int x, int y);
+    void TreeView1_MouseMove(int button, int shift, int x, int y);
+    void TreeView1_NodeClick(QTreeWidgetItem* node);
+    void TreeView1_Expand(QTreeWidgetItem* node);
+    void TreeView1_Collapse(QTreeWidgetItem* node);
+    void TreeView1_KeyPress(int keyAscii);
+    void TreeView1_AfterLabelEdit(LabelEditEnd* edit);
+    void TreeView1_OLEDragOver(const QMimeData* data, const QPoint& pos);
+    void TreeView1_OLEDragDrop(const QMimeData* data, const QPoint& pos);
+
+    QMenu* mn_Archive = nullptr;
+    QAction* mn_Laden = nullptr;
+    QAction* mn_Speichern = nullptr;
+    QMenu* mn_export = nullptr;
+    QAction* mn_ExpTxt = nullptr;
+    QAction* mn_ExpHtml = nullptr;
+    QAction* mn_ExpNetscapeHtml = nullptr;
+    QAction* mn_Schliessen = nullptr;
+    QMenu* mn_Modify = nullptr;
+    QMenu* mn_Ordner = nullptr;
+    QAction* mn_AddOrdner = nullptr;
+    QAction* mn_DelOrdner = nullptr;
+    QAction* mn_AttrOrdner = nullptr;
+    QMenu* mn_exportdetail = nullptr;
+    QAction* mn_expdetText = nullptr;
+    QAction* mn_expdetHtml = nullptr;
+    QAction* mn_expdetNetscapeHtml = nullptr;
+    QAction* mn_tz5 = nullptr;
+    QMenu* mn_Bookmark = nullptr;
+    QAction* mn_OpenAllBkm = nullptr;
+    QAction* mn_OpenBkm = nullptr;
+    QAction* mn_Hinzufuegen = nullptr;
+    QAction* mn_Loeschen = nullptr;
+    QAction* mn_Eigenschaften = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void Form_Load();
+    // False when saving failed; the user has been told (with the frame locked around
+    // the message unless the caller already holds the lock).
+    bool SaveArchive(bool lockAroundMessage = true);
+    void showLoadFailure(const FileResult& r);
+    QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton, bool lock = true);
+    QTreeWidgetItem* addFolderNode(QTreeWidgetItem* anchor, const QString& name, qint32 nr);
+
+    MDIForm1& m_frame;
+    std::unique_ptr<Book> m_book;
+    std::unique_ptr<ExportCommands> m_export;
+    ArchiveTree* m_tree = nullptr;
+    QLabel* m_panel1 = nullptr;
+    QHash<QString, QIcon> m_images; // ImageList1
+    qint16 m_lastButton = 0;
+    // The bookmark node last resolved by MouseMove and its address; every operation
+    // that changes the tree or the model forgets it.
+    QTreeWidgetItem* m_hoverNode = nullptr;
+    QString m_hoverUrl;
+    bool m_unloaded = false;
+};

@@ -1,0 +1,321 @@
+#include "settings/frmeinstell.h"
+
+#include "app/appglobals.h"
+#include "app/mdiform1.h"
+#include "app/platform.h"
+#include "core/sitesettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kTextLimit = 200; // the width of the text fields of Pref.mbp
+
+int checkValue(const QCheckBox* box)
+{
+    return box->isChecked() ? 1 : 0;
+}
+
+} // namespace
+
+frmEinstell::frmEinstell(MDIForm1& frame) : QDialog(&frame), m_frame(frame)
+{
+    setObjectName(u"frmEinstell"_s);
+    setWindowTitle(u"Einstellungen"_s);
+    buildControls();
+    Form_Load();
+}
+
+void frmEinstell::buildControls()
+{
+    const auto label = [this](const QString& name, const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(name);
+        return l;
+    };
+    const auto textBox = [this](const QString& name, const QString& accessible) {
+        auto* t = new QLineEdit(this);
+        t->setObjectName(name);
+        t->setAccessibleName(accessible);
+        t->setMaxLength(kTextLimit);
+        t->setMinimumWidth(320);
+        t->installEventFilter(this);
+        return t;
+    };
+    const auto checkBox = [this](const QString& name, const QString& text) {
+        auto* c = new QCheckBox(text, this);
+        c->setObjectName(name);
+        return c;
+    };
+    const auto button = [this](const QString& name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        // Enter and Escape are handled per control, not by a default button.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->installEventFilter(this);
+        return b;
+    };
+
+    Label1 = label(u"Label1"_s, u"Startadresse:"_s);
+    Text1 = textBox(u"Text1"_s, u"Startadresse"_s);
+    Label2 = label(u"Label2"_s, u"Suchmaschine:"_s);
+    Text2 = textBox(u"Text2"_s, u"Suchmaschine"_s);
+    Label6 = label(u"Label6"_s, u"E-Mail Anwendung:"_s);
+    Text3 = textBox(u"Text3"_s, u"E-Mail Anwendung"_s);
+    Command2 = button(u"Command2"_s, u"Suchen..."_s);
+    Command2->setAccessibleName(u"E-Mail Anwendung suchen"_s);
+    Label4 = label(u"Label4"_s, u"Historie:"_s);
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(u"Combo1"_s);
+    Combo1->setAccessibleName(u"Historie"_s);
+    Combo1->addItems({u"10"_s, u"50"_s, u"100"_s});
+    Label5 = label(u"Label5"_s, u"(Einträge maximal)"_s);
+    Label3 = label(u"Label3"_s, u"Nach Programmstart:"_s);
+    Check2 = checkBox(u"Check2"_s, u"Browser-Fenster öffnen."_s);
+    Check1 = checkBox(u"Check1"_s, u"Status-Zeile anzeigen."_s);
+    Label7 = label(u"Label7"_s, u"Browser-Fenster:"_s);
+    Check3 = checkBox(u"Check3"_s, u"Adresszeile einblenden."_s);
+    Check4 = checkBox(u"Check4"_s, u"Toolbar einblenden."_s);
+    Standard = button(u"Standard"_s, u"&Standard"_s);
+    Save = button(u"Save"_s, u"OK"_s);
+    Quit = button(u"Quit"_s, u"Abbruch"_s);
+
+    Label1->setBuddy(Text1);
+    Label2->setBuddy(Text2);
+    Label6->setBuddy(Text3);
+    Label4->setBuddy(Combo1);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(1, 1);
+    const Qt::Alignment labelAlign = Qt::AlignLeft | Qt::AlignVCenter;
+    int row = 0;
+    grid->addWidget(Label1, row, 0, labelAlign);
+    grid->addWidget(Text1, row++, 1, 1, 2);
+    grid->addWidget(Label2, row, 0, labelAlign);
+    grid->addWidget(Text2, row++, 1, 1, 2);
+    grid->addWidget(Label6, row, 0, labelAlign);
+    grid->addWidget(Text3, row, 1);
+    grid->addWidget(Command2, row++, 2);
+    auto* historyRow = new QHBoxLayout;
+    historyRow->setSpacing(8);
+    historyRow->addWidget(Combo1);
+    historyRow->addWidget(Label5);
+    historyRow->addStretch(1);
+    grid->addWidget(Label4, row, 0, labelAlign);
+    grid->addLayout(historyRow, row++, 1, 1, 2);
+    grid->setRowMinimumHeight(row++, 4);
+    grid->addWidget(Label3, row, 0, labelAlign);
+    grid->addWidget(Check2, row++, 1, 1, 2);
+    grid->addWidget(Check1, row++, 1, 1, 2);
+    grid->setRowMinimumHeight(row++, 4);
+    grid->addWidget(Label7, row, 0, labelAlign);
+    grid->addWidget(Check3, row++, 1, 1, 2);
+    grid->addWidget(Check4, row++, 1, 1, 2);
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    auto* buttons = new QHBoxLayout;
+    const int buttonWidth =
+        std::max({Standard->sizeHint().width(), Save->sizeHint().width(), Quit->sizeHint().width(), 90});
+    for (QPushButton* b : {Standard, Save, Quit})
+        b->setMinimumWidth(buttonWidth);
+    buttons->addWidget(Standard);
+    buttons->addStretch(1);
+    buttons->addWidget(Save);
+    buttons->addWidget(Quit);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(14, 14, 14, 12);
+    outer->setSpacing(12);
+    outer->addLayout(grid);
+    outer->addWidget(line);
+    outer->addLayout(buttons);
+
+    setTabOrder(Text1, Text2);
+    setTabOrder(Text2, Text3);
+    setTabOrder(Text3, Command2);
+    setTabOrder(Command2, Combo1);
+    setTabOrder(Combo1, Check2);
+    setTabOrder(Check2, Check1);
+    setTabOrder(Check1, Check3);
+    setTabOrder(Check3, Check4);
+    setTabOrder(Check4, Save);
+    setTabOrder(Save, Quit);
+    setTabOrder(Quit, Standard);
+    Text1->setFocus();
+
+    connect(Save, &QPushButton::clicked, this, &frmEinstell::Save_Click);
+    connect(Quit, &QPushButton::clicked, this, &frmEinstell::Quit_Click);
+    connect(Standard, &QPushButton::clicked, this, &frmEinstell::Standard_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmEinstell::Command2_Click);
+
+    // Wider is useful for long addresses; taller only adds empty space.
+    const QSize hint = sizeHint();
+    setMinimumSize(hint);
+    setMaximumHeight(hint.height());
+}
+
+void frmEinstell::Form_Load()
+{
+    const AppGlobals& app = m_frame.app();
+    setWindowIcon(app.AppIcon);
+    const Prefer* pref = app.AppPref.get();
+    if (!pref)
+        return;
+    Text1->setText(pref->HomeUrl());
+    Text2->setText(pref->SearchEngine());
+    Text3->setText(pref->MailClient());
+    Text1->setCursorPosition(0);
+    Text2->setCursorPosition(0);
+    Text3->setCursorPosition(0);
+
+    // A number the list does not offer (a file written elsewhere) is shown as a
+    // further entry, so that OK keeps it.
+    const QString rows = QString::number(pref->HistoryRows());
+    int index = Combo1->findText(rows);
+    if (index < 0) {
+        Combo1->addItem(rows);
+        index = Combo1->count() - 1;
+    }
+    Combo1->setCurrentIndex(index);
+
+    Check1->setChecked(std::abs(pref->StatusBar()) != 0);
+    Check2->setChecked(pref->StartBrowser());
+    Check3->setChecked(pref->Adresszeile());
+    Check4->setChecked(pref->Toolbar());
+}
+
+void frmEinstell::Save_Click()
+{
+    AppGlobals& app = m_frame.app();
+    Prefer* pref = app.AppPref.get();
+    if (!pref) {
+        accept();
+        return;
+    }
+    const Prefer before = *pref;
+    pref->setHomeUrl(Text1->text());
+    pref->setSearchEngine(Text2->text());
+    pref->setMailClient(Text3->text());
+    pref->setStatusBar(qint16(checkValue(Check1)));
+    pref->setStartBrowser(checkValue(Check2) > 0);
+    pref->setAdresszeile(checkValue(Check3) > 0);
+    pref->setToolbar(checkValue(Check4) > 0);
+    pref->setHistoryRows(Combo1->currentText().toShort());
+
+    const FileResult saved = pref->SavePref();
+    if (!saved) {
+        *pref = before;
+        if (app.platform) {
+            m_frame.LockFrame(true);
+            app.platform->messageBox(
+                this, QMessageBox::Warning, u"Meldung"_s,
+                u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error),
+                QMessageBox::Ok, QMessageBox::Ok);
+            m_frame.LockFrame(false);
+        }
+        return;
+    }
+    m_frame.StatusVisible = pref->StatusBar() >= 1;
+    accept();
+}
+
+void frmEinstell::Quit_Click()
+{
+    reject();
+}
+
+void frmEinstell::Standard_Click()
+{
+    Text1->setText(m_frame.app().LizenzPath);
+    Text2->setText(sitesettings::defaultSearchEngine());
+    Text3->clear();
+    Combo1->setCurrentIndex(Combo1->findText(u"50"_s));
+    for (QCheckBox* c : {Check1, Check2, Check3, Check4})
+        c->setChecked(true);
+}
+
+void frmEinstell::Command2_Click()
+{
+    Platform* platform = m_frame.app().platform;
+    if (!platform)
+        return;
+    FileDialogRequest request;
+    request.title = u"E-Mail Anwendung auswählen..."_s;
+#ifdef Q_OS_WIN
+    request.filter = u"Anwendung (*.exe)"_s;
+#else
+    // Programs here carry no extension.
+    request.filter = u"Anwendung (*)"_s;
+#endif
+    request.filterIndex = 1;
+    request.fileName = m_commonDialogFileName;
+    // Picking an existing program is the point: no question about replacing it.
+    request.confirmOverwrite = false;
+    if (m_commonDialogFileName.isEmpty()) {
+        const QString program = QProcess::splitCommand(Text3->text()).value(0);
+        const QFileInfo info(program);
+        if (info.isAbsolute() && info.dir().exists())
+            request.directory = info.absolutePath();
+    }
+
+    m_frame.LockFrame(true);
+    const QString chosen = platform->saveFileName(this, request);
+    m_frame.LockFrame(false);
+
+    // Like the dialog component, a cancelled search leaves the last name in place.
+    if (!chosen.isEmpty())
+        m_commonDialogFileName = chosen;
+    if (!m_commonDialogFileName.isEmpty())
+        Text3->setText(m_commonDialogFileName);
+}
+
+bool frmEinstell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        const bool escape = key == Qt::Key_Escape;
+        const bool editing = watched == Text1 || watched == Text2 || watched == Text3 || watched == Save;
+        const bool otherButton = watched == Quit || watched == Standard || watched == Command2;
+        if (enter && editing)
+            Save_Click();
+        else if (escape && (editing || otherButton))
+            Quit_Click();
+        // The key goes on as usual.
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmEinstell::keyPressEvent(QKeyEvent* event)
+{
+    // Enter and Escape act only where the controls above say so.
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

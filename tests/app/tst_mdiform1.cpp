@@ -1,0 +1,250 @@
+// The frame core: window numbers and keys, NextUrl, the arrangement hook, LockFrame,
+// the status bar and what the frame stores when it closes.
+
+#include "app/mdiform1.h"
+#include "browser/frmbrowser.h"
+#include "core/filestore.h"
+#include "core/twips.h"
+#include "support/appfixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_mdiform1 : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<MDIForm1> frame;
+
+    QStringList keys() const
+    {
+        QStringList out;
+        for (const auto& [k, w] : frame->colBrowser())
+            out << k;
+        return out;
+    }
+    FakeWebView* viewOf(frmBrowser* w) const { return static_cast<FakeWebView*>(w->brwWebBrowser()); }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        fx->loadPref().setHomeUrl(u"http://home/"_s);
+        frame = std::make_unique<MDIForm1>(fx->app);
+        frame->resize(1000, 700);
+        frame->show();
+    }
+    void cleanup()
+    {
+        frame.reset();
+        fx.reset();
+        filestore::setFaultHook({});
+    }
+
+    void numbersAreNeverReused()
+    {
+        frmBrowser* w1 = frame->CreateBrowser();
+        frmBrowser* w2 = frame->CreateBrowser();
+        QCOMPARE(w1->BrowserNr(), 1);
+        QCOMPARE(w2->BrowserNr(), 2);
+        QCOMPARE(keys(), (QStringList{u"1"_s, u"2"_s}));
+        QCOMPARE(frame->browserByKey(u"2"_s), w2);
+        QVERIFY(w1->close());
+        frmBrowser* w3 = frame->CreateBrowser();
+        QCOMPARE(w3->BrowserNr(), 3);
+        QCOMPARE(keys(), (QStringList{u"2"_s, u"3"_s}));
+        QCOMPARE(frame->BrowserCount, qint16(2));
+        QCOMPARE(w3->windowIcon().cacheKey(), fx->app.BrowserIcon.cacheKey());
+    }
+
+    void nextUrlHandling()
+    {
+        frame->VisitUrl(QString());
+        QCOMPARE(frame->BrowserCount, qint16(0));
+
+        frame->VisitUrl(u"http://a/"_s);
+        frame->VisitUrl(u"http://a/"_s); // never reuses an open window
+        QCOMPARE(frame->BrowserCount, qint16(2));
+        QCOMPARE(frame->NextUrl, QString());
+        QCOMPARE(fx->views.at(1)->calls, QStringList{u"Navigate:http://a/"_s});
+
+        // NewBrowser leaves NextUrl to its caller; the menu command clears it.
+        frame->NextUrl = u"http://b/"_s;
+        frame->NewBrowser();
+        QCOMPARE(frame->NextUrl, u"http://b/"_s);
+        frame->mn_Browser->trigger();
+        QCOMPARE(frame->NextUrl, QString());
+        frame->mn_Browser->trigger();
+        QCOMPARE(fx->views.at(2)->calls, QStringList{u"Navigate:http://b/"_s});
+        QCOMPARE(fx->views.at(3)->calls, QStringList{u"Navigate:http://b/"_s});
+        QCOMPARE(fx->views.at(4)->calls, QStringList{u"Navigate:http://home/"_s});
+    }
+
+    void fileMenu()
+    {
+        QCOMPARE(frame->mn_Datei->title(), u"&Datei"_s);
+        QCOMPARE(frame->mn_Browser->text(), u"&Neuer Browser"_s);
+        QCOMPARE(frame->mn_Browser->shortcut(), QKeySequence(Qt::Key_F12));
+        QCOMPARE(frame->mn_Exit->text(), u"&Beenden"_s);
+        QCOMPARE(frame->findChild<QAction*>(u"mn_Exit"_s), frame->mn_Exit);
+    }
+
+    void arrangement_data()
+    {
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("none") << QString();
+        QTest::newRow("Untereinander") << u"mn_Untereinander"_s;
+        QTest::newRow("Nebeneinander") << u"mn_Nebeneinander"_s;
+        QTest::newRow("Kaskadiert") << u"mn_Kaskadiert"_s;
+    }
+    void arrangement()
+    {
+        QFETCH(QString, checked);
+        QAction* mark = checked.isEmpty() ? nullptr : frame->findChild<QAction*>(checked);
+        if (mark)
+            mark->setChecked(true);
+        frame->CreateBrowser()->showNormal();
+        frmBrowser* second = frame->CreateBrowser();
+        second->showNormal();
+        // Placed by hand where no arrangement would put it.
+        second->setGeometry(333, 222, 150, 120);
+        frmBrowser* third = frame->CreateBrowser();
+
+        const QRect area = frame->mdiArea()->viewport()->rect();
+        const QList<QMdiSubWindow*> wins = frame->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+        QCOMPARE(wins.size(), 3);
+        if (checked.isEmpty()) {
+            QCOMPARE(second->geometry(), QRect(333, 222, 150, 120));
+        } else if (checked == u"mn_Untereinander") {
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(wins[i]->width(), area.width());
+                QCOMPARE(wins[i]->x(), 0);
+            }
+            QVERIFY(wins[0]->y() < wins[1]->y() && wins[1]->y() < wins[2]->y());
+        } else if (checked == u"mn_Nebeneinander") {
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(wins[i]->height(), area.height());
+                QCOMPARE(wins[i]->y(), 0);
+            }
+            QVERIFY(wins[0]->x() < wins[1]->x() && wins[1]->x() < wins[2]->x());
+        } else {
+            QVERIFY(wins[0]->pos() != second->pos() && second->pos() != third->pos());
+            QVERIFY(second->geometry() != QRect(333, 222, 150, 120));
+            QCOMPARE(wins[1]->x() - wins[0]->x(), wins[2]->x() - wins[1]->x());
+        }
+    }
+
+    void lockFrameIsNotCounted()
+    {
+        frame->LockFrame(true);
+        QVERIFY(!frame->acceptDrops());
+        QVERIFY(!fx->app.AcceptHandoff);
+        frame->LockFrame(true);
+        frame->LockFrame(false);
+        QVERIFY(frame->acceptDrops());
+        QVERIFY(fx->app.AcceptHandoff);
+    }
+
+    void statusBar()
+    {
+        QStatusBar* bar = frame->StatusBar1();
+        QCOMPARE(bar->objectName(), u"StatusBar1"_s);
+        const QList<QLabel*> panels = bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(panels.size(), 3);
+        QCOMPARE(panels[0]->text(), QLocale(QLocale::German).toString(QDate::currentDate(), u"dd.MM.yyyy"_s));
+        QVERIFY(panels[1]->text().contains(u':'));
+        frame->setStatusText(u"Fertig"_s);
+        QCOMPARE(panels[2]->text(), u"Fertig"_s);
+
+        frame->StatusVisible = false;
+        frame->Form_Activate();
+        QVERIFY(bar->isHidden());
+        frame->StatusVisible = true;
+        frame->Form_Activate();
+        QVERIFY(!bar->isHidden());
+    }
+
+    void historyUsesTheLimit()
+    {
+        fx->app.AppPref->setHistoryRows(2);
+        for (const QString& u : {u"A"_s, u"B"_s, u"C"_s})
+            frame->AddToHistory(u, u);
+        QCOMPARE(frame->colHistory().count(), 2);
+        QCOMPARE(frame->colHistory().at(0).Url(), u"B"_s);
+    }
+
+    void closeStoresGeometry_data()
+    {
+        QTest::addColumn<int>("state"); // 0 normal, 1 minimised, 2 maximised
+        QTest::newRow("normal") << 0;
+        QTest::newRow("minimised") << 1;
+        QTest::newRow("maximised") << 2;
+    }
+    void closeStoresGeometry()
+    {
+        QFETCH(int, state);
+        Prefer& pref = *fx->app.AppPref;
+        pref.setMdiWidth(1234);
+        pref.setMdiHeight(4321);
+        frame->resize(800, 500);
+        frame->CreateBrowser();
+        frame->CreateBrowser();
+        if (state == 1)
+            frame->setWindowState(Qt::WindowMinimized);
+        if (state == 2)
+            frame->setWindowState(Qt::WindowMaximized);
+
+        QVERIFY(frame->close());
+        QCOMPARE(frame->BrowserCount, qint16(0));
+        QVERIFY(frame->colBrowser().isEmpty());
+        QCOMPARE(pref.MdiState(), qint16(state));
+        if (state == 0) {
+            QCOMPARE(pref.MdiWidth(), twips::fromPixels(800, frame->dpi()));
+            QCOMPARE(pref.MdiHeight(), twips::fromPixels(500, frame->dpi()));
+        } else {
+            QCOMPARE(pref.MdiWidth(), qint16(1234));
+            QCOMPARE(pref.MdiHeight(), qint16(4321));
+        }
+        // On disk as well: the state field at offset 10, the width at 6.
+        const auto file = filestore::read(pref.filePath());
+        QCOMPARE(file.data.size(), 618);
+        QCOMPARE(int(qint16(quint8(file.data[10]) | quint8(file.data[11]) << 8)), state);
+        QCOMPARE(qint16(quint8(file.data[6]) | quint8(file.data[7]) << 8), pref.MdiWidth());
+        QVERIFY(fx->platform.boxes.isEmpty());
+    }
+
+    void hugeFrameStoresTheLargestWidth()
+    {
+        QCOMPARE(twips::fromPixels(5000, 96), qint16(32767));
+        QCOMPARE(twips::fromPixels(640, 96), qint16(9600));
+        QCOMPARE(twips::toPixels(7200, 96), 480);
+    }
+
+    void failedSaveIsReportedAndTheFrameStillCloses()
+    {
+        frame->CreateBrowser();
+        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
+        bool lockedDuringBox = false;
+        fx->platform.onBox = [&](const ScriptedPlatform::ShownBox&) { lockedDuringBox = !fx->app.AcceptHandoff; };
+        fx->app.AcceptHandoff = true;
+        QVERIFY(frame->close());
+        QCOMPARE(fx->platform.boxes.size(), 1);
+        QCOMPARE(fx->platform.boxes[0].title, u"Meldung"_s);
+        QVERIFY2(fx->platform.boxes[0].text.contains(u"Pref.mbp"_s), qPrintable(fx->platform.boxes[0].text));
+        QVERIFY(lockedDuringBox);
+        QVERIFY(frame->isHidden());
+    }
+};
+
+QTEST_MAIN(tst_mdiform1)
+#include "tst_mdiform1.moc"

@@ -1,0 +1,289 @@
+// The bookmark dialog, drops onto the tree, titles for dropped addresses and opening
+// bookmarks in browser windows.
+
+#include "archive/frmbmproperty.h"
+#include "archivewindowfixture.h"
+
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Drags the data over `pos` of the viewport and drops it there.
+void dragAndDrop(ArchiveWindow& a, QMimeData* data, const QPoint& pos)
+{
+    QWidget* vp = a.tree()->viewport();
+    QDragEnterEvent enter(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &enter);
+    QDragMoveEvent move(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &move);
+    QDropEvent drop(pos.toPointF(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(vp, &drop);
+}
+
+QPoint at(ArchiveWindow& a, const QString& key)
+{
+    return a.tree()->visualItemRect(a.node(key)).center();
+}
+
+} // namespace
+
+class tst_ArchiveDrops : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dialogAddMode()
+    {
+        ArchiveWindow a;
+        a.select(u"1@"_s);
+        frmBMProperty d(*a.w);
+        d.IsNew = true;
+        d.Form_Load();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.windowTitle(), u"Bookmark - Hinzufügen"_s);
+        QCOMPARE(d.Text2->text(), u"http://"_s);
+        QVERIFY(d.Text1->text().isEmpty());
+        QCOMPARE(d.Text1->maxLength(), 128);
+        QCOMPARE(d.Text2->maxLength(), 200);
+
+        // OK at once: the message, then the focus in the empty name field.
+        QTest::keyClick(d.Text1, Qt::Key_Return);
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QCOMPARE(a.fx.platform.boxes[0].text, u"Feld darf nicht leer sein."_s);
+        QCOMPARE(a.fx.platform.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(d.focusWidget(), d.Text1);
+        d.Text1->setText(u"Neu"_s);
+        d.Text2->clear();
+        d.Ok_Click();
+        QCOMPARE(d.focusWidget(), d.Text2);
+        QVERIFY(d.isVisible());
+
+        // Enter in the description is a line break, stored as CR LF.
+        d.Text3->setFocus();
+        QTest::keyClicks(d.Text3, u"a"_s);
+        QTest::keyClick(d.Text3, Qt::Key_Return);
+        QTest::keyClicks(d.Text3, u"b"_s);
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.infoText(), u"a\r\nb"_s);
+
+        // The same address in this folder asks; No keeps the dialog open.
+        d.Text2->setText(u"http://a.example/"_s);
+        a.fx.platform.boxAnswers = {QMessageBox::No};
+        d.Ok_Click();
+        QCOMPARE(a.fx.platform.boxes.last().text, u"Die Url: http://a.example/ existiert bereits, trotzdem übernehmen ?"_s);
+        QVERIFY(d.isVisible());
+        QCOMPARE(a.node(u"1@"_s)->childCount(), 3);
+        a.fx.platform.boxAnswers = {QMessageBox::Yes};
+        d.Ok_Click();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@4 Neu, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s);
+        QCOMPARE(a.w->bookmarkOf(a.node(u"1@4"_s))->Info(), u"a\r\nb"_s);
+    }
+
+    void duplicateQuestionOnlyForTheSameFolderAndText_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("same folder, via bookmark") << u"1@2"_s << u"http://c.example/"_s << true;
+        QTest::newRow("other folder") << u"2@"_s << u"http://a.example/"_s << false;
+        QTest::newRow("case differs") << u"1@"_s << u"HTTP://a.example/"_s << false;
+    }
+    void duplicateQuestionOnlyForTheSameFolderAndText()
+    {
+        QFETCH(QString, select);
+        QFETCH(QString, url);
+        QFETCH(bool, asks);
+        ArchiveWindow a;
+        a.select(select);
+        frmBMProperty d(*a.w);
+        d.IsNew = true;
+        d.Form_Load();
+        d.Text1->setText(u"T"_s);
+        d.Text2->setText(url);
+        d.Ok_Click();
+        QCOMPARE(a.fx.platform.boxes.size(), asks ? 1 : 0);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
+
+    void dialogEditModeThroughTheMenu()
+    {
+        ArchiveWindow a;
+        a.select(u"1@2"_s);
+        a.w->bookmarkOf(a.node(u"1@2"_s))->setInfo(u"x\r\ny"_s);
+        bool locked = false;
+        QString caption, info;
+        QTimer::singleShot(0, a.w, [&] {
+            auto* d = qobject_cast<frmBMProperty*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            locked = !a.fx.app.AcceptHandoff;
+            caption = d->windowTitle();
+            info = d->Text3->toPlainText();
+            QCOMPARE(d->Text1->text(), u"B"_s);
+            d->Text1->setText(u"B2"_s);
+            d->Text2->setText(u"http://a.example/"_s); // no duplicate check when editing
+            QTest::keyClick(d->Ok, Qt::Key_Return);
+        });
+        a.w->mn_Eigenschaften_Click();
+        QVERIFY(locked);
+        QVERIFY(a.fx.app.AcceptHandoff);
+        QCOMPARE(caption, u"Bookmark - Eigenschaften"_s);
+        QCOMPARE(info, u"x\ny"_s);
+        QVERIFY(a.fx.platform.boxes.isEmpty());
+        QCOMPARE(a.node(u"1@2"_s)->text(0), u"B2"_s);
+        QCOMPARE(a.w->bookmarkOf(a.node(u"1@2"_s))->Url(), u"http://a.example/"_s);
+        QVERIFY(a.w->book().colThema()->Item(1)->IsEdit());
+
+        // Esc closes without a change.
+        QTimer::singleShot(0, a.w, [&] {
+            auto* d = qobject_cast<frmBMProperty*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->Text1->setText(u"weg"_s);
+            QTest::keyClick(d->Text3, Qt::Key_Escape);
+        });
+        a.w->mn_Eigenschaften_Click();
+        QCOMPARE(a.node(u"1@2"_s)->text(0), u"B2"_s);
+    }
+
+    void descriptionLimitCountsLineBreaksTwice()
+    {
+        ArchiveWindow a;
+        a.select(u"1@"_s);
+        frmBMProperty d(*a.w);
+        d.IsNew = true;
+        d.Form_Load();
+        d.Text3->insertPlainText(QString(358, u'x'));
+        d.Text3->insertPlainText(u"\nmore"_s);
+        QCOMPARE(d.infoText().size(), 360);
+        d.Text3->insertPlainText(QString(100000, u'y'));
+        QCOMPARE(d.infoText().size(), 360);
+    }
+
+    void drops_data()
+    {
+        QTest::addColumn<QString>("target");   // node key, or "-" for empty space
+        QTest::addColumn<QString>("text");     // dropped text; "-" none
+        QTest::addColumn<QStringList>("files"); // dropped local files
+        QTest::addColumn<QString>("expected");  // the folder's walk after the drop
+        const QString unchanged = u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s;
+        QTest::newRow("link on folder is first") << u"1@"_s << u"http://x.example/seite.html"_s << QStringList()
+                                                  << u"1@ Erster, 1@4 seite.html, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s;
+        QTest::newRow("link on bookmark goes after it")
+            << u"1@1"_s << u"http://x.example/"_s << QStringList()
+            << u"1@ Erster, 1@1 A, 1@4 x.example, 1@2 B, 1@3 C, 2@ Zweiter"_s;
+        QTest::newRow("file list, first file wins")
+            << u"2@"_s << u"http://text.example/t"_s << QStringList{u"/tmp/eins.html"_s, u"/tmp/zwei.html"_s}
+            << unchanged + u", 2@1 eins.html"_s;
+        QTest::newRow("file from a file manager") << u"2@"_s << u"-"_s << QStringList{u"/tmp/doc.txt"_s}
+                                                  << unchanged + u", 2@1 doc.txt"_s;
+        QTest::newRow("file address as text") << u"2@"_s << u"file:///tmp/a%20b.html"_s << QStringList()
+                                              << unchanged + u", 2@1 a b.html"_s;
+        QTest::newRow("root") << u"0@"_s << u"http://x.example/"_s << QStringList() << unchanged;
+        QTest::newRow("empty space") << u"-"_s << u"http://x.example/"_s << QStringList() << unchanged;
+        QTest::newRow("empty text") << u"2@"_s << QString() << QStringList() << unchanged;
+    }
+    void drops()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, text);
+        QFETCH(QStringList, files);
+        QFETCH(QString, expected);
+        ArchiveWindow a;
+        a.node(u"1@"_s)->setExpanded(true);
+        auto* data = new QMimeData;
+        if (text != u"-")
+            data->setText(text);
+        QList<QUrl> urls;
+        for (const QString& f : files)
+            urls << QUrl::fromLocalFile(f);
+        if (!urls.isEmpty())
+            data->setUrls(urls);
+        if (text == u"-" && !files.isEmpty())
+            data->setText(urls.first().toString()); // what a file manager adds as text
+        const QPoint pos = target == u"-" ? QPoint(5, a.tree()->viewport()->height() - 3) : at(a, target);
+        dragAndDrop(a, data, pos);
+        delete data;
+        QCOMPARE(a.treeWalk(), expected);
+        QCOMPARE(a.modelWalk(), expected);
+        QCOMPARE(a.tree()->dropHighlight(), nullptr);
+        QCOMPARE(a.tree()->selectedNode(), target == u"-" ? nullptr : a.node(target));
+        if (expected != u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s && text.startsWith(u"file:///"_s))
+            QCOMPARE(a.w->bookmarkOf(a.node(u"2@1"_s))->Url(), QDir::toNativeSeparators(u"/tmp/a b.html"_s));
+    }
+
+    void manyFilesAndHugeTextsAreTakenWhole()
+    {
+        ArchiveWindow a;
+        QMimeData many;
+        QList<QUrl> urls;
+        for (int i = 0; i < 200; ++i)
+            urls << QUrl::fromLocalFile(u"/tmp/f%1.txt"_s.arg(i));
+        many.setUrls(urls);
+        dragAndDrop(a, &many, at(a, u"2@"_s));
+        QMimeData huge;
+        huge.setText(QString(100000, u'z'));
+        dragAndDrop(a, &huge, at(a, u"2@"_s));
+        QCOMPARE(a.node(u"2@"_s)->childCount(), 2);
+        QCOMPARE(a.w->bookmarkOf(a.node(u"2@1"_s))->Url(), u"/tmp/f0.txt"_s);
+        // Saving cuts the long text to the field widths.
+        a.fx.platform.boxAnswers = {QMessageBox::Yes};
+        a.w->mn_Speichern_Click();
+        QVERIFY(a.fx.platform.boxes.isEmpty());
+        QCOMPARE(archivetest::readAll(a.path(u"2.bkm"_s)).size(), 2 * 722);
+        QCOMPARE(a.w->bookmarkOf(a.node(u"2@1"_s))->Url().size(), 200);
+    }
+
+    void urlTitles_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("history title") << u"http://h.example/p"_s << u"Aus dem Verlauf"_s;
+        QTest::newRow("page name") << u"http://x.example/dir/seite.html"_s << u"seite.html"_s;
+        QTest::newRow("host after slash") << u"  http://x.example/  "_s << u"x.example"_s;
+        QTest::newRow("local path") << u"C:\\Daten\\brief.txt"_s << u"brief.txt"_s;
+        QTest::newRow("no separators") << u"  nur text "_s << u"nur text"_s;
+        QTest::newRow("history differs in case") << u"HTTP://h.example/p"_s << u"p"_s;
+    }
+    void urlTitles()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, title);
+        ArchiveWindow a;
+        a.frame->AddToHistory(u"http://h.example/p"_s, u"Aus dem Verlauf"_s);
+        QCOMPARE(a.w->GetUrlTitle(address), title);
+    }
+
+    void openingBookmarks()
+    {
+        ArchiveWindow a;
+        a.select(u"1@"_s);
+        a.w->OpenAll();
+        QCOMPARE(a.fx.views.size(), 3);
+        const QStringList order{u"http://a.example/"_s, u"http://b.example/x.html"_s, u"http://c.example/"_s};
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(a.fx.views[i]->calls.value(0), u"Navigate:"_s + order[i]);
+        a.select(u"2@"_s);
+        a.w->OpenAll(); // empty folder: nothing
+        QCOMPARE(a.fx.views.size(), 3);
+
+        // Double-click: a bookmark opens, a folder does not.
+        a.node(u"1@"_s)->setExpanded(true);
+        QTest::mouseDClick(a.tree()->viewport(), Qt::LeftButton, {}, at(a, u"1@3"_s));
+        QCOMPARE(a.fx.views.size(), 4);
+        QCOMPARE(a.fx.views[3]->calls.value(0), u"Navigate:http://c.example/"_s);
+        QTest::mouseDClick(a.tree()->viewport(), Qt::LeftButton, {}, at(a, u"2@"_s));
+        QCOMPARE(a.fx.views.size(), 4);
+    }
+};
+
+QTEST_MAIN(tst_ArchiveDrops)
+#include "tst_archivedrops.moc"

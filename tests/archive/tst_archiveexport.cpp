@@ -1,0 +1,375 @@
+// The three export formats byte by byte, for the whole archive and for one folder,
+// the escaping and the description rule, the files themselves, and a Netscape file
+// read back the way other browsers' importers read it.
+
+#include "archive/archiveexport.h"
+#include "core/filestore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace archiveexport;
+
+namespace {
+
+struct Mark
+{
+    QString titel, url, info;
+};
+
+// A folder; without marks and with withCollection false it has no bookmark collection.
+std::shared_ptr<Thema> folder(const QString& name, const QList<Mark>& marks, bool withCollection = true)
+{
+    auto t = std::make_shared<Thema>();
+    t->setDirName(name);
+    if (withCollection || !marks.isEmpty()) {
+        auto c = std::make_shared<BookmarkCollection>();
+        for (const Mark& m : marks) {
+            auto b = std::make_shared<Bookmark>();
+            b->setTitel(m.titel);
+            b->setUrl(m.url);
+            b->setInfo(m.info);
+            c->Add(b);
+        }
+        t->setColBookmark(c);
+    }
+    return t;
+}
+
+std::shared_ptr<ThemaCollection> archive(const QList<std::shared_ptr<Thema>>& folders)
+{
+    auto c = std::make_shared<ThemaCollection>();
+    for (const auto& f : folders)
+        c->Add(f);
+    return c;
+}
+
+QByteArray lines(const QList<QByteArray>& ls)
+{
+    QByteArray out;
+    for (const QByteArray& l : ls)
+        out += l + "\r\n";
+    return out;
+}
+
+std::shared_ptr<Thema> news()
+{
+    return folder(u"News"_s, {{u"A"_s, u"a"_s, {}}, {u"B"_s, u"b"_s, {}}});
+}
+
+const Stamp kStamp{u"3. Jan 2026"_s, u"07:05:09"_s, 1767423909};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An importer's view of a Netscape file: one entry per line, folders entered at a line
+// that begins with <DL>, the five references undone, <BR> as a line break.
+struct Imported
+{
+    struct Entry
+    {
+        QString folder, title, url, description;
+        qint64 added = 0;
+    };
+    QList<Entry> entries;
+    QStringList folders;
+    int depth = 0;
+    bool charsetUtf8 = false;
+};
+
+QString unescape(QString s)
+{
+    s.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s);
+    s.replace(u"&#39;"_s, u"'"_s).replace(u"&amp;"_s, u"&"_s);
+    return s;
+}
+
+QString attribute(const QString& line, const QString& name)
+{
+    const QString key = name + u"=\""_s;
+    const qsizetype from = line.indexOf(key);
+    if (from < 0)
+        return {};
+    const qsizetype start = from + key.size();
+    return line.mid(start, line.indexOf(u'"', start) - start);
+}
+
+Imported importNetscape(const QByteArray& bytes)
+{
+    Imported out;
+    const QStringList raw = QString::fromUtf8(bytes).split(u'\n');
+    QStringList stack;
+    QString pendingFolder;
+    bool inDescription = false;
+    for (QString line : raw) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (inDescription) {
+            Imported::Entry& e = out.entries.last();
+            QString part = line;
+            inDescription = !part.endsWith(u"</DD>"_s);
+            if (!inDescription)
+                part.chop(5);
+            e.description += unescape(part);
+            continue;
+        }
+        const QString t = line.trimmed();
+        if (t.startsWith(u"<META"_s) && t.contains(u"charset=UTF-8"_s))
+            out.charsetUtf8 = true;
+        if (t.startsWith(u"<DT><H3"_s)) {
+            const qsizetype open = t.indexOf(u'>', 4) + 1;
+            pendingFolder = unescape(t.mid(open, t.indexOf(u"</H3>"_s) - open));
+        } else if (t.startsWith(u"<DL>"_s)) {
+            ++out.depth;
+            stack << pendingFolder;
+            if (!pendingFolder.isEmpty())
+                out.folders << pendingFolder;
+            pendingFolder.clear();
+        } else if (t.startsWith(u"</DL>"_s)) {
+            if (!stack.isEmpty())
+                stack.removeLast();
+        } else if (t.startsWith(u"<DT><A "_s)) {
+            Imported::Entry e;
+            e.folder = stack.isEmpty() ? QString() : stack.last();
+            e.url = unescape(attribute(t, u"HREF"_s));
+            e.added = attribute(t, u"ADD_DATE"_s).toLongLong();
+            const qsizetype open = t.indexOf(u'>', 4) + 1;
+            e.title = unescape(t.mid(open, t.indexOf(u"</A>"_s) - open));
+            out.entries << e;
+        } else if (t.startsWith(u"<DD>"_s) && !out.entries.isEmpty()) {
+            QString part = line.mid(line.indexOf(u"<DD>"_s) + 4);
+            inDescription = !part.endsWith(u"</DD>"_s);
+            if (!inDescription)
+                part.chop(5);
+            out.entries.last().description = unescape(part);
+        }
+    }
+    for (auto& e : out.entries)
+        e.description.replace(u"\r<BR>"_s, u"\n"_s);
+    return out;
+}
+
+} // namespace
+
+class tst_ArchiveExport : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void cleanup() { filestore::setFaultHook({}); }
+
+    void textFolderIsElevenLines()
+    {
+        QCOMPARE(folderText(*news()), lines({"Thema: News", "", "Url-Titel: A", "Url: a", "Beschreibung: ", "",
+                                             "Url-Titel: B", "Url: b", "Beschreibung: ", "", ""}));
+    }
+
+    void textArchive()
+    {
+        const auto a = archive({folder(u"Küche & <Bad>"_s, {{u"Tür €"_s, u"http://x/?a=1&b=2"_s, u"eins\r\nzwei\nω"_s}}),
+                                folder(u"Leer"_s, {}, false)});
+        QCOMPARE(archiveText(a.get()),
+                 lines({"Thema: K\xFC"
+                        "che & <Bad>",
+                        "", "Url-Titel: T\xFCr \x80", "Url: http://x/?a=1&b=2", "Beschreibung: eins", "zwei\n?", "",
+                        "", "Thema: Leer", "", "", ""}));
+        QCOMPARE(archiveText(nullptr), QByteArray());
+    }
+
+    void htmlFolderIsFiveLines()
+    {
+        QCOMPARE(folderHtml(*news()),
+                 lines({"<HTML><BODY>", "<H1>News</H1>", "<A HREF='a'>A</A><BR>", "<A HREF='b'>B</A><BR>",
+                        "</BODY></HTML>"}));
+    }
+
+    void htmlArchive()
+    {
+        const auto a = archive({folder(u"Tom's \"Liste\""_s,
+                                       {{u"<b>Größe</b>"_s, u"http://x/?a=1&b='2'"_s, u"Info\r\n€ ω"_s},
+                                        {u"ohne"_s, u"u"_s, {}}}),
+                                folder(u"Leer"_s, {}, false)});
+        QCOMPARE(archiveHtml(a.get()),
+                 lines({"<HTML><TITLE></TITLE><BODY>", "<H1>Tom&#39;s &quot;Liste&quot;</H1>",
+                        "<A HREF='http://x/?a=1&amp;b=&#39;2&#39;'>&lt;b&gt;Gr\xF6\xDF"
+                        "e&lt;/b&gt;</A><BR>Info",
+                        "\x80 ?<BR>", "<A HREF='u'>ohne</A><BR>", "<H1>Leer</H1>", "</BODY></HTML>"}));
+    }
+
+    void netscapeArchive()
+    {
+        const auto a = archive({folder(u"Küche & Co"_s,
+                                       {{u"A <1>"_s, u"http://a/?x=1&y=2"_s, u"erste\r\nzweite\r\n"_s},
+                                        {u"€ ω"_s, u"b"_s, {}}}),
+                                folder(u"Leer"_s, {}, false)});
+        QCOMPARE(archiveNetscape(a.get(), kStamp),
+                 lines({"<!DOCTYPE NETSCAPE-Bookmark-file-1>",
+                        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">",
+                        "<!--This is an automatically generated file.It will be read and overwritten. Do Not Edit! "
+                        "-->",
+                        "<Title>Bookmarks</Title>", "<H1>Bookmarks (3. Jan 2026, 07:05:09)</H1>", "<DL><p>",
+                        "<DT><H3 FOLDED ADD_DATE=\"1767423909\">K\xC3\xBC"
+                        "che &amp; Co</H3>",
+                        "<DL><p>",
+                        "<DT><A HREF=\"http://a/?x=1&amp;y=2\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
+                        "LAST_MODIFIED=\"1767423909\">A &lt;1&gt;</A>",
+                        "<DD>erste\r<BR>", "zweite\r</DD>",
+                        "<DT><A HREF=\"b\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
+                        "LAST_MODIFIED=\"1767423909\">\xE2\x82\xAC \xCF\x89</A>",
+                        "</DL><P>", "<DT><H3 FOLDED ADD_DATE=\"1767423909\">Leer</H3>", "<DL><p>", "</DL><P>",
+                        "</DL>"}));
+    }
+
+    void netscapeFolder()
+    {
+        QCOMPARE(folderNetscape(*news(), kStamp),
+                 lines({"<!DOCTYPE NETSCAPE-Bookmark-file-1>",
+                        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">",
+                        "<!--This is an automatically generated file.It will be read and overwritten. Do Not Edit! "
+                        "-->",
+                        "<Title>Bookmarks</Title>", "<H1>Bookmarks (3. Jan 2026, 07:05:09)</H1>",
+                        "<DT><H3 FOLDED ADD_DATE=\"1767423909\">News</H3>", "<DL><p>",
+                        "<DT><A HREF=\"a\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
+                        "LAST_MODIFIED=\"1767423909\">A</A>",
+                        "<DT><A HREF=\"b\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
+                        "LAST_MODIFIED=\"1767423909\">B</A>",
+                        "</DL><P>"}));
+    }
+
+    void stamp()
+    {
+        const QDateTime now(QDate(2026, 1, 3), QTime(7, 5, 9, 870));
+        const Stamp s = stampAt(now, QLocale(QLocale::German, QLocale::Germany));
+        const QString month = QLocale(QLocale::German, QLocale::Germany).monthName(1, QLocale::ShortFormat);
+        QCOMPARE(s.date, u"3. "_s + month + u" 2026"_s);
+        QCOMPARE(s.time, u"07:05:09"_s);
+        // The local wall clock counted from 1970-01-01 00:00, whole seconds.
+        const qint64 days = QDate(2026, 1, 3).toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+        QCOMPARE(s.seconds, days * 86400 + 7 * 3600 + 5 * 60 + 9);
+        const Stamp late = stampAt(QDateTime(QDate(2025, 12, 17), QTime(23, 59, 59)), QLocale::c());
+        QCOMPARE(late.date, u"17. Dec 2025"_s);
+        QCOMPARE(late.time, u"23:59:59"_s);
+    }
+
+    void escaping_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("all five") << u"a&b<c>d\"e'f"_s << u"a&amp;b&lt;c&gt;d&quot;e&#39;f"_s
+                                  << u"a&amp;b&lt;c&gt;d&quot;e&#39;f"_s;
+        QTest::newRow("reference not doubled on its own") << u"&amp;"_s << u"&amp;amp;"_s << u"&amp;amp;"_s;
+        QTest::newRow("umlauts stay") << u"Größe €"_s << u"Größe €"_s << u"Größe €"_s;
+        QTest::newRow("two lines") << u"eins\r\nzwei"_s << u"eins\r\nzwei"_s << u"eins\r<BR>\r\nzwei"_s;
+        QTest::newRow("trailing break") << u"eins\r\n"_s << u"eins\r\n"_s << u"eins\r"_s;
+        QTest::newRow("two trailing breaks") << u"eins\r\n\r\n"_s << u"eins\r\n\r\n"_s << u"eins\r<BR>\r\n\r"_s;
+        QTest::newRow("lone LF and CR untouched") << u"a\nb\rc"_s << u"a\nb\rc"_s << u"a\nb\rc"_s;
+        QTest::newRow("empty") << QString() << QString() << QString();
+    }
+    void escaping()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, html);
+        QFETCH(QString, description);
+        QCOMPARE(escapeHtml(in), html);
+        QCOMPARE(netscapeDescription(in), description);
+    }
+
+    // Two folders, their bookmarks, special characters, an umlaut and a description
+    // come back out of the file as an importer reads it.
+    void netscapeReadsBackInImporter()
+    {
+        const auto a = archive({folder(u"Reisen & <Ziele>"_s,
+                                       {{u"Berg & <Tal>"_s, u"http://a.example/?q=1&r=2"_s, u"Hütte\r\nam See"_s},
+                                        {u"Müller's \"Seite\""_s, u"http://b.example/"_s, {}}}),
+                                folder(u"Zweiter"_s, {{u"Ω"_s, u"file:///tmp/ä.html"_s, u"kurz"_s}})});
+        const Imported in = importNetscape(archiveNetscape(a.get(), kStamp));
+        QVERIFY(in.charsetUtf8);
+        QCOMPARE(in.folders, (QStringList{u"Reisen & <Ziele>"_s, u"Zweiter"_s}));
+        QCOMPARE(in.entries.size(), 3);
+        QCOMPARE(in.entries[0].folder, u"Reisen & <Ziele>"_s);
+        QCOMPARE(in.entries[0].title, u"Berg & <Tal>"_s);
+        QCOMPARE(in.entries[0].url, u"http://a.example/?q=1&r=2"_s);
+        QCOMPARE(in.entries[0].description, u"Hütte\nam See"_s);
+        QCOMPARE(in.entries[0].added, kStamp.seconds);
+        QCOMPARE(in.entries[1].title, u"Müller's \"Seite\""_s);
+        QCOMPARE(in.entries[1].description, QString());
+        QCOMPARE(in.entries[2].folder, u"Zweiter"_s);
+        QCOMPARE(in.entries[2].title, u"Ω"_s);
+        QCOMPARE(in.entries[2].url, u"file:///tmp/ä.html"_s);
+        QCOMPARE(in.entries[2].description, u"kurz"_s);
+    }
+
+    void exportFiles_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("netscape");
+        QTest::newRow("Netscape") << u"Netscape"_s << true;
+        QTest::newRow("empty means HTML") << QString() << false;
+        QTest::newRow("other text means HTML") << u"netscape"_s << false;
+    }
+    void exportFiles()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, netscape);
+        QTemporaryDir dir;
+        Book book(dir.path());
+        book.setColThema(archive({news()}));
+        // An existing file is replaced, also under a name with umlauts.
+        const QString path = dir.filePath(u"Lesezeichen für Jörg.html"_s);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(10000, 'x'));
+        }
+        QVERIFY(ExportArchive(book, path, format));
+        const QByteArray archiveBytes = readAll(path);
+        QVERIFY(ExportDir(*news(), path, format));
+        const QByteArray folderBytes = readAll(path);
+        if (netscape) {
+            QVERIFY(archiveBytes.startsWith("<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"));
+            QVERIFY(archiveBytes.endsWith("</DL><P>\r\n</DL>\r\n"));
+            QVERIFY(folderBytes.endsWith("</DL><P>\r\n"));
+        } else {
+            QCOMPARE(archiveBytes, archiveHtml(book.colThema().get()));
+            QCOMPARE(folderBytes, folderHtml(*news()));
+        }
+        QVERIFY(ExportArchiveText(book, path));
+        QCOMPARE(readAll(path), folderText(*news()));
+        QVERIFY(ExportDirText(*news(), path));
+        QCOMPARE(readAll(path), folderText(*news()));
+    }
+
+    void failureNamesTheFileAndKeepsTheOld()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"alt.txt"_s);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("vorher");
+        }
+        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Write; });
+        const FileResult r = ExportDirText(*news(), path);
+        QVERIFY(!r.ok);
+        QVERIFY(r.error.contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(readAll(path), QByteArray("vorher"));
+
+        filestore::setFaultHook({});
+        const FileResult missing = ExportDir(*news(), dir.filePath(u"fehlt/x.html"_s), u"Netscape"_s);
+        QVERIFY(!missing.ok);
+        QVERIFY(missing.error.contains(u"x.html"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ArchiveExport)
+#include "tst_archiveexport.moc"

@@ -1,0 +1,412 @@
+// The archive window: the tree built from the files, menu enabling, the pop-up, the
+// status text, folder toggling, editing in step with the model, the rename checks,
+// and loading, saving and closing.
+
+#include "archivewindowfixture.h"
+#include "core/filestore.h"
+#include "core/twips.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_ArchiveWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { filestore::setFaultHook({}); }
+
+    void opensOnTheTwoFolderArchive()
+    {
+        ArchiveWindow a;
+        QVERIFY(a.frame->ArchiveOpen);
+        QCOMPARE(a.w->windowTitle(), u"Bookmark Archiv"_s);
+        QCOMPARE(a.w->parentWidget(), a.frame.get());
+        const int off = twips::toPixels(650, a.frame->logicalDpiX());
+        // Placed from the frame's corner; the window system may add its frame's width.
+        const QPoint delta = a.w->pos() - (a.frame->frameGeometry().topLeft() + QPoint(off, off));
+        QVERIFY2(delta.manhattanLength() <= 6, qPrintable(u"%1,%2"_s.arg(delta.x()).arg(delta.y())));
+        QCOMPARE(frmBook::showFor(*a.frame), a.w.data()); // one instance
+
+        QTreeWidgetItem* root = a.tree()->nodeAt(1);
+        QCOMPARE(ArchiveTree::key(root), u"0@"_s);
+        QCOMPARE(ArchiveTree::tag(root), u"Archiv"_s);
+        QCOMPARE(ArchiveTree::image(root), u"Archiv"_s);
+        QVERIFY(root->isExpanded());
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s);
+        for (const QString& k : {u"1@"_s, u"2@"_s}) {
+            QCOMPARE(ArchiveTree::tag(a.node(k)), u"Dir"_s);
+            QCOMPARE(ArchiveTree::image(a.node(k)), u"Dir"_s);
+            QVERIFY(!a.node(k)->isExpanded());
+        }
+        QCOMPARE(ArchiveTree::tag(a.node(u"1@2"_s)), u"Url"_s);
+        QCOMPARE(ArchiveTree::image(a.node(u"1@2"_s)), u"Url"_s);
+        QCOMPARE(a.node(u"1@2"_s)->parent(), a.node(u"1@"_s));
+    }
+
+    void firstOpeningShowsTheDefaultArchive()
+    {
+        ArchiveWindow a(false);
+        QCOMPARE(a.tree()->nodeCount(), 5);
+        QCOMPARE(a.node(u"1@"_s)->text(0), u"Info + Lizenzvertrag"_s);
+        QCOMPARE(a.node(u"1@"_s)->childCount(), 3);
+        QVERIFY(!a.w->IsArchiveEdit());
+    }
+
+    void unreadableIndexShowsRootAndWritesNothing()
+    {
+        ArchiveWindow a;
+        const QByteArray before = archivetest::readAll(a.path(u"Book.bkm"_s));
+        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Read; });
+        a.w->mn_Laden_Click();
+        filestore::setFaultHook({});
+        QCOMPARE(a.tree()->nodeCount(), 1);
+        QVERIFY(!a.fx.platform.boxes.isEmpty());
+        QVERIFY(a.fx.platform.boxes.last().text.startsWith(u"Das Archiv konnte nicht geladen werden:"_s));
+        QVERIFY(a.fx.platform.boxes.last().text.contains(u"Book.bkm"_s));
+        QVERIFY(a.w->close()); // nothing to ask about
+        QCOMPARE(archivetest::readAll(a.path(u"Book.bkm"_s)), before);
+    }
+
+    void enablingTables_data()
+    {
+        QTest::addColumn<QString>("select");
+        // Expected states, in the order AddOrdner DelOrdner AttrOrdner exportdetail |
+        // OpenAllBkm OpenBkm Hinzufügen Loeschen Eigenschaften. "u" = unchanged.
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << QString() << u"u00u|uu000"_s;
+        QTest::newRow("root") << u"0@"_s << u"1000|00000"_s;
+        QTest::newRow("folder with bookmarks") << u"1@"_s << u"1111|10100"_s;
+        QTest::newRow("empty folder") << u"2@"_s << u"1110|10100"_s;
+        QTest::newRow("bookmark") << u"1@1"_s << u"0000|01111"_s;
+    }
+    void enablingTables()
+    {
+        QFETCH(QString, select);
+        QFETCH(QString, expected);
+        ArchiveWindow a;
+        const QList<QAction*> actions{a.w->mn_AddOrdner, a.w->mn_DelOrdner, a.w->mn_AttrOrdner,
+                                      a.w->mn_exportdetail->menuAction(), nullptr, a.w->mn_OpenAllBkm,
+                                      a.w->mn_OpenBkm, a.w->mn_Hinzufuegen, a.w->mn_Loeschen, a.w->mn_Eigenschaften};
+        // Run twice from opposite starting states, so "unchanged" is seen as such.
+        for (bool start : {true, false}) {
+            for (QAction* act : actions) {
+                if (act)
+                    act->setEnabled(start);
+            }
+            a.select(select);
+            a.w->updateFolderMenu();
+            a.w->updateBookmarkMenu();
+            for (int i = 0; i < actions.size(); ++i) {
+                if (!actions[i])
+                    continue;
+                const QChar e = expected.at(i);
+                const bool want = e == u'u' ? start : e == u'1';
+                QVERIFY2(actions[i]->isEnabled() == want, qPrintable(actions[i]->objectName()));
+            }
+        }
+        // The archive menu is never touched.
+        QVERIFY(a.w->mn_Laden->isEnabled() && a.w->mn_export->menuAction()->isEnabled());
+    }
+
+    void popupShowsTheEntriesOfTheKind_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("visible"); // Ordner, tz5, Bookmark
+        QTest::newRow("bookmark") << u"1@2"_s << u"001"_s;
+        QTest::newRow("folder") << u"1@"_s << u"111"_s;
+        QTest::newRow("root") << u"0@"_s << u"100"_s;
+    }
+    void popupShowsTheEntriesOfTheKind()
+    {
+        QFETCH(QString, select);
+        QFETCH(QString, visible);
+        ArchiveWindow a;
+        a.node(u"1@"_s)->setExpanded(true);
+        QTreeWidgetItem* n = a.node(select);
+        QString seen;
+        bool openEnabled = false;
+        QTimer::singleShot(0, a.w, [&] {
+            seen = QString::number(a.w->mn_Ordner->menuAction()->isVisible()) +
+                   QString::number(a.w->mn_tz5->isVisible()) + QString::number(a.w->mn_Bookmark->menuAction()->isVisible());
+            openEnabled = a.w->mn_OpenBkm->isEnabled();
+            a.w->mn_Modify->close();
+        });
+        // A right press on the node selects it and opens the pop-up.
+        QTest::mousePress(a.tree()->viewport(), Qt::RightButton, {}, a.tree()->visualItemRect(n).center());
+        QCOMPARE(a.tree()->selectedNode(), n);
+        QCOMPARE(seen, visible);
+        if (select != u"0@"_s) // the root runs the folder rules only
+            QCOMPARE(openEnabled, select == u"1@2"_s);
+        // Afterwards every entry is back.
+        QVERIFY(a.w->mn_Ordner->menuAction()->isVisible() && a.w->mn_tz5->isVisible() &&
+                a.w->mn_Bookmark->menuAction()->isVisible());
+    }
+
+    void hoverShowsTheAddress()
+    {
+        ArchiveWindow a;
+        a.node(u"1@"_s)->setExpanded(true);
+        QWidget* vp = a.tree()->viewport();
+        auto move = [&](const QPoint& p) {
+            QMouseEvent e(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(vp, &e);
+            return a.w->statusPanel()->text();
+        };
+        QCOMPARE(move(a.tree()->visualItemRect(a.node(u"1@2"_s)).center()), u"http://b.example/x.html"_s);
+        QCOMPARE(move(a.tree()->visualItemRect(a.node(u"2@"_s)).center()), QString());
+        move(a.tree()->visualItemRect(a.node(u"1@3"_s)).center());
+        QCOMPARE(move(QPoint(5, vp->height() - 3)), QString());
+    }
+
+    void leftClickTogglesAFolder()
+    {
+        ArchiveWindow a;
+        QTreeWidgetItem* f = a.node(u"1@"_s);
+        const QPoint p = a.tree()->visualItemRect(f).center();
+        QTest::mouseClick(a.tree()->viewport(), Qt::LeftButton, {}, p);
+        QVERIFY(f->isExpanded());
+        QCOMPARE(ArchiveTree::image(f), u"OpenDir"_s);
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+        QTest::mouseClick(a.tree()->viewport(), Qt::LeftButton, {}, p);
+        QVERIFY(!f->isExpanded());
+        QCOMPARE(ArchiveTree::image(f), u"Dir"_s);
+        QCOMPARE(a.tree()->nodeAt(1)->isExpanded(), true);
+    }
+
+    void editingKeepsTreeAndModelInStep_data()
+    {
+        QTest::addColumn<QString>("ops");
+        QTest::addColumn<QString>("expected");
+        const QString base = u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s;
+        QTest::newRow("folder with root selected is first")
+            << u"sel 0@; addDir"_s << u"3@ Neuer Ordner, "_s + base;
+        QTest::newRow("folder with nothing selected is first") << u"sel -; addDir; addDir"_s
+                                                                  << u"3@ Neuer Ordner, 4@ Neuer Ordner (1), "_s + base;
+        QTest::newRow("folder after the selected folder")
+            << u"sel 1@; addDir"_s << u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 3@ Neuer Ordner, 2@ Zweiter"_s;
+        QTest::newRow("bookmark first in its folder")
+            << u"sel 1@; addBkm N"_s << u"1@ Erster, 1@4 N, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s;
+        QTest::newRow("bookmark after the selected one")
+            << u"sel 1@2; addBkm N"_s << u"1@ Erster, 1@1 A, 1@2 B, 1@4 N, 1@3 C, 2@ Zweiter"_s;
+        QTest::newRow("bookmark into an empty folder") << u"sel 2@; addBkm N; addBkm M"_s << base + u", 2@2 M, 2@1 N"_s;
+        QTest::newRow("numbers are not reused") << u"sel 1@3; delBkm; sel 1@2; addBkm N"_s
+                                                << u"1@ Erster, 1@1 A, 1@2 B, 1@4 N, 2@ Zweiter"_s;
+        QTest::newRow("empty folder deleted") << u"sel 2@; delDir"_s << u"1@ Erster, 1@1 A, 1@2 B, 1@3 C"_s;
+        QTest::newRow("full folder deleted") << u"sel 1@; delDir"_s << u"2@ Zweiter"_s;
+        QTest::newRow("folder renamed") << u"sel 2@; rename Dritter"_s
+                                        << u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Dritter"_s;
+        QTest::newRow("bookmark changed") << u"sel 1@1; update Neu"_s
+                                          << u"1@ Erster, 1@1 Neu, 1@2 B, 1@3 C, 2@ Zweiter"_s;
+        QTest::newRow("bookmark with root selected") << u"sel 0@; addBkm N"_s << base;
+        QTest::newRow("folder with a bookmark selected") << u"sel 1@1; addDir"_s << base;
+        QTest::newRow("commands with nothing selected")
+            << u"sel -; addBkm N; delBkm; delDir; update X; open; openAll"_s << base;
+    }
+    void editingKeepsTreeAndModelInStep()
+    {
+        QFETCH(QString, ops);
+        QFETCH(QString, expected);
+        ArchiveWindow a;
+        for (const QString& op : ops.split(u"; "_s)) {
+            const QString cmd = op.section(u' ', 0, 0);
+            const QString arg = op.section(u' ', 1);
+            if (cmd == u"sel")
+                a.select(arg == u"-" ? QString() : arg);
+            else if (cmd == u"addDir") {
+                a.w->mn_AddOrdner_Click();
+                if (a.tree()->isEditingLabel())
+                    QVERIFY(a.finishEdit(a.editor()->text(), Qt::Key_Escape));
+            } else if (cmd == u"addBkm")
+                a.w->AddBkmToArchive(arg, u"http://"_s + arg, QString());
+            else if (cmd == u"delBkm")
+                a.w->mn_Loeschen_Click();
+            else if (cmd == u"delDir")
+                a.w->mn_DelOrdner_Click();
+            else if (cmd == u"rename") {
+                a.w->mn_AttrOrdner_Click();
+                QVERIFY(a.finishEdit(arg));
+            } else if (cmd == u"update") {
+                if (const auto b = a.w->bookmarkOf(a.tree()->selectedNode()))
+                    a.w->UpdateBookmark(*b, arg, b->Url(), b->Info());
+            } else if (cmd == u"open")
+                a.w->OpenBookmark();
+            else if (cmd == u"openAll")
+                a.w->OpenAll();
+        }
+        QCOMPARE(a.treeWalk(), expected);
+        QCOMPARE(a.modelWalk(), expected);
+        QVERIFY(a.frame->colBrowser().isEmpty());
+    }
+
+    void deletingAFolder()
+    {
+        ArchiveWindow a;
+        // Cancel on the question leaves model, files and tree as they were.
+        a.fx.platform.boxAnswers = {QMessageBox::Cancel};
+        a.select(u"1@"_s);
+        a.w->mn_DelOrdner_Click();
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QCOMPARE(a.fx.platform.boxes[0].text, u"Der Ordner ist nicht leer, trotzdem löschen ?"_s);
+        QVERIFY(QFile::exists(a.path(u"1.bkm"_s)));
+        QVERIFY(a.node(u"1@"_s));
+        // An empty folder goes without a question and the archive is written at once.
+        a.select(u"2@"_s);
+        a.w->mn_DelOrdner_Click();
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QCOMPARE(archivetest::readAll(a.path(u"Book.bkm"_s)).size(), 336);
+        QVERIFY(!a.w->IsArchiveEdit());
+    }
+
+    void tooManyNumbersAreRefused()
+    {
+        ArchiveWindow a;
+        const QString before = a.treeWalk();
+        a.w->book().setSequenzMax(32767);
+        a.select(u"0@"_s);
+        a.w->mn_AddOrdner_Click();
+        a.w->book().colThema()->Item(1)->setItCounter(32767);
+        a.select(u"1@"_s);
+        a.w->AddBkmToArchive(u"N"_s, u"http://n"_s, QString());
+        QCOMPARE(a.treeWalk(), before);
+        QCOMPARE(a.modelWalk(), before);
+        QCOMPARE(a.fx.platform.boxes.size(), 2);
+        QVERIFY(a.fx.platform.boxes[0].text.contains(u"zu viele Ordner"_s));
+        QVERIFY(a.fx.platform.boxes[1].text.contains(u"zu viele Bookmarks"_s));
+        for (const auto& b : a.fx.platform.boxes) {
+            QCOMPARE(b.title, u"Meldung"_s);
+            QVERIFY(b.text.contains(u"speichern"_s) && b.text.contains(u"neu"_s));
+        }
+        QVERIFY(!a.w->IsArchiveEdit());
+    }
+
+    void newFolderNamesSkipEveryTakenName()
+    {
+        ArchiveWindow a;
+        a.select(u"1@1"_s);
+        if (const auto b = a.w->bookmarkOf(a.node(u"1@1"_s)))
+            a.w->UpdateBookmark(*b, u"Neuer Ordner"_s, b->Url(), QString());
+        QCOMPARE(a.w->GetNewDirName(), u"Neuer Ordner (1)"_s);
+        a.select(u"0@"_s);
+        a.w->mn_AddOrdner_Click();
+        // The new folder is selected and open for typing its name.
+        QVERIFY(a.tree()->isEditingLabel());
+        QCOMPARE(ArchiveTree::key(a.tree()->selectedNode()), u"3@"_s);
+        QVERIFY(a.finishEdit(u"Neuer Ordner (1)"_s)); // unchanged: no message
+        QVERIFY(a.fx.platform.boxes.isEmpty());
+        QCOMPARE(a.w->GetNewDirName(), u"Neuer Ordner (2)"_s);
+    }
+
+    void renameChecks_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // empty: accepted
+        QTest::addColumn<QString>("stored");
+        const QString exists = u"Der Ordner mit dem Namen '%1' existiert schon !\nBitte wählen Sie einen anderen Namen."_s;
+        QTest::newRow("other folder") << u"Erster"_s << exists.arg(u"Erster"_s) << u"Zweiter"_s;
+        QTest::newRow("root") << u"Archiv"_s << exists.arg(u"Archiv"_s) << u"Zweiter"_s;
+        QTest::newRow("bookmark title") << u" B "_s << exists.arg(u"B"_s) << u"Zweiter"_s;
+        QTest::newRow("spaces only") << u"   "_s << u"Der Ordner muß einen Namen haben !"_s << u"Zweiter"_s;
+        QTest::newRow("trimmed") << u"  Neu  "_s << QString() << u"Neu"_s;
+        QTest::newRow("case differs") << u"erster"_s << QString() << u"erster"_s;
+        QTest::newRow("long name") << QString(210, u'x') << QString() << QString(210, u'x');
+    }
+    void renameChecks()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        ArchiveWindow a;
+        bool lockedDuringBox = false;
+        a.fx.platform.onBox = [&](const auto&) { lockedDuringBox = !a.fx.app.AcceptHandoff; };
+        a.select(u"2@"_s);
+        a.w->mn_AttrOrdner_Click();
+        QVERIFY(a.finishEdit(typed));
+        if (message.isEmpty()) {
+            QVERIFY(a.fx.platform.boxes.isEmpty());
+            QVERIFY(!a.tree()->isEditingLabel());
+            QVERIFY(a.w->IsArchiveEdit());
+        } else {
+            QCOMPARE(a.fx.platform.boxes.size(), 1);
+            QCOMPARE(a.fx.platform.boxes[0].text, message);
+            QCOMPARE(a.fx.platform.boxes[0].icon, QMessageBox::Warning);
+            QVERIFY(lockedDuringBox);
+            // The edit starts again; Esc then keeps the old name without a message.
+            QVERIFY(a.tree()->isEditingLabel());
+            QVERIFY(a.finishEdit(QString(), Qt::Key_Escape));
+            QCOMPARE(a.fx.platform.boxes.size(), 1);
+            QVERIFY(!a.w->IsArchiveEdit());
+        }
+        QCOMPARE(a.node(u"2@"_s)->text(0), stored);
+        QCOMPARE(a.w->book().colThema()->Item(2)->DirName(), stored);
+        QVERIFY(a.fx.app.AcceptHandoff);
+    }
+
+    void closingAsks_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes saves") << true;
+        QTest::newRow("no discards") << false;
+    }
+    void closingAsks()
+    {
+        QFETCH(bool, yes);
+        ArchiveWindow a;
+        QVERIFY(a.w->close()); // nothing changed: no question
+        QVERIFY(a.fx.platform.boxes.isEmpty());
+        QVERIFY(!a.frame->ArchiveOpen);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        a.w = frmBook::showFor(*a.frame);
+        a.select(u"1@"_s);
+        a.w->AddBkmToArchive(u"N"_s, u"http://n/"_s, QString());
+        bool locked = false;
+        a.fx.platform.onBox = [&](const auto&) { locked = !a.fx.app.AcceptHandoff; };
+        a.fx.platform.boxAnswers = {yes ? QMessageBox::Yes : QMessageBox::No};
+        // Esc in the tree closes as the close command does.
+        QTest::keyClick(a.tree(), Qt::Key_Escape);
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QCOMPARE(a.fx.platform.boxes[0].text, u"Änderungen am Archiv speichern ?"_s);
+        QCOMPARE(a.fx.platform.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY(locked);
+        QVERIFY(a.fx.app.AcceptHandoff);
+        QVERIFY(!a.frame->ArchiveOpen);
+        QCOMPARE(archivetest::readAll(a.path(u"1.bkm"_s)).size(), (yes ? 4 : 3) * 722);
+    }
+
+    void saveFailureKeepsTheWindowOpen()
+    {
+        ArchiveWindow a;
+        a.select(u"1@"_s);
+        a.w->AddBkmToArchive(u"N"_s, u"http://n/"_s, QString());
+        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
+
+        a.w->mn_Speichern_Click();
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QVERIFY(a.fx.platform.boxes[0].text.startsWith(u"Das Archiv konnte nicht gespeichert werden:\n"_s));
+        QVERIFY(a.node(u"1@4"_s)); // not reloaded: the change is still there
+        QVERIFY(a.w->IsArchiveEdit());
+
+        // Closing the frame asks; Yes fails again, so window and frame stay open.
+        a.fx.platform.boxAnswers = {QMessageBox::Yes};
+        QVERIFY(!a.frame->close());
+        QCOMPARE(a.fx.platform.boxes.size(), 3);
+        QCOMPARE(a.fx.platform.boxes[1].text, u"Änderungen am Archiv speichern ?"_s);
+        QVERIFY(a.w && a.w->isVisible() && a.frame->ArchiveOpen);
+        QVERIFY(a.w->IsArchiveEdit());
+        QVERIFY(a.fx.app.AcceptHandoff);
+
+        filestore::setFaultHook({});
+        a.fx.platform.boxAnswers = {QMessageBox::Yes};
+        QVERIFY(a.w->close());
+        QCOMPARE(archivetest::readAll(a.path(u"1.bkm"_s)).size(), 4 * 722);
+    }
+};
+
+QTEST_MAIN(tst_ArchiveWindow)
+#include "tst_archivewindow.moc"

@@ -1,0 +1,397 @@
+// The browser window driven through a scripted web view: captions, the address
+// list, history calls, the loading indicator, new-window requests, toolbar and layout.
+
+#include "app/mdiform1.h"
+#include "browser/frmbrowser.h"
+#include "support/appfixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_frmbrowser : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<MDIForm1> frame;
+
+    frmBrowser* open(const QString& url = QString())
+    {
+        frame->NextUrl = url;
+        frmBrowser* w = frame->CreateBrowser();
+        frame->NextUrl.clear();
+        return w;
+    }
+    static FakeWebView* view(frmBrowser* w) { return static_cast<FakeWebView*>(w->brwWebBrowser()); }
+    static QStringList items(QComboBox* c)
+    {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i)
+            out << c->itemText(i);
+        return out;
+    }
+    // Ticks until the indicator stops (it stops on the first tick the view is idle).
+    static void tick(frmBrowser* w, int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            w->timTimer_Timer();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        fx->loadPref();
+        frame = std::make_unique<MDIForm1>(fx->app);
+        frame->resize(900, 700);
+        frame->show();
+    }
+    void cleanup()
+    {
+        frame.reset();
+        fx.reset();
+    }
+
+    void startAddress_data()
+    {
+        QTest::addColumn<QString>("nextUrl");
+        QTest::addColumn<QString>("homeUrl");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("pending address") << u"http://a/"_s << u"http://home/"_s << QStringList{u"Navigate:http://a/"_s};
+        QTest::newRow("home when none pending") << QString() << u"http://home/"_s
+                                                << QStringList{u"Navigate:http://home/"_s};
+        QTest::newRow("quotes removed") << u"\"/tmp/a b.html\""_s << QString() << QStringList{u"Navigate:/tmp/a b.html"_s};
+        QTest::newRow("inner pair kept") << u"\"\"x\"\""_s << QString() << QStringList{u"Navigate:\"x\""_s};
+        QTest::newRow("lone quote loaded as is") << u"\""_s << QString() << QStringList{u"Navigate:\""_s};
+        QTest::newRow("nothing to load") << QString() << QString() << QStringList{};
+    }
+    void startAddress()
+    {
+        QFETCH(QString, nextUrl);
+        QFETCH(QString, homeUrl);
+        QFETCH(QStringList, calls);
+        fx->app.AppPref->setHomeUrl(homeUrl);
+        frmBrowser* w = open(nextUrl);
+        QCOMPARE(view(w)->calls, calls);
+        QCOMPARE(w->timerActive(), !calls.isEmpty());
+        QCOMPARE(w->progressVisible(), !calls.isEmpty());
+        QCOMPARE(w->windowTitle(), QString());
+    }
+
+    void captionAndIndicatorFollowTheView()
+    {
+        frmBrowser* w = open(u"http://a/"_s);
+        FakeWebView* v = view(w);
+        QVERIFY(v->Busy());
+        QVERIFY(w->separatorVisible());
+
+        QList<int> shown;
+        for (int i = 0; i < 12; ++i) {
+            tick(w);
+            QCOMPARE(w->windowTitle(), u"In Bearbeitung..."_s);
+            shown << w->ProgressBar1()->value();
+        }
+        QCOMPARE(shown, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
+
+        v->finishPending(u"Seite A"_s);
+        QCOMPARE(w->windowTitle(), u"Seite A"_s);
+        tick(w);
+        QVERIFY(!w->timerActive());
+        QVERIFY(!w->progressVisible());
+        QVERIFY(!w->separatorVisible());
+        QCOMPARE(w->ProgressBar1()->value(), 0);
+        QCOMPARE(w->windowTitle(), u"Seite A"_s);
+    }
+
+    void pageWithoutTitleShowsLocationName()
+    {
+        frmBrowser* w = open(u"http://a/"_s);
+        view(w)->finishPending(QString());
+        QCOMPARE(w->windowTitle(), u"http://a/"_s);
+        tick(w);
+        QCOMPARE(w->windowTitle(), u"http://a/"_s);
+        QCOMPARE(frame->colHistory().at(0).Title(), QString()); // the document exists, its title is empty
+    }
+
+    void addressListAndHistory()
+    {
+        frmBrowser* w = open(u"http://a/"_s);
+        FakeWebView* v = view(w);
+        v->finishLoading(u"http://a/"_s, u"A"_s);
+        v->finishLoading(u"http://b/"_s, u"B"_s);
+        v->finishLoading(u"http://a/"_s, u"A2"_s);
+        QCOMPARE(items(w->cboAddress()), (QStringList{u"http://a/"_s, u"http://b/"_s}));
+        QCOMPARE(w->cboAddress()->currentText(), u"http://a/"_s);
+
+        // One history call per completed navigation; A keeps its place with the new title.
+        QCOMPARE(frame->colHistory().count(), 2);
+        QCOMPARE(frame->colHistory().at(0).Url(), u"http://a/"_s);
+        QCOMPARE(frame->colHistory().at(0).Title(), u"A2"_s);
+
+        // Rewriting the list must not start a navigation of its own.
+        QCOMPARE(v->calls, QStringList{u"Navigate:http://a/"_s});
+    }
+
+    void enterAndDropNavigate()
+    {
+        fx->app.AppPref->setHomeUrl(QString());
+        frmBrowser* w = open();
+        FakeWebView* v = view(w);
+        QLineEdit* edit = w->cboAddress()->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, u"example.org"_s);
+        QVERIFY(v->calls.isEmpty()); // typing alone does nothing
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(v->calls, QStringList{u"Navigate:example.org"_s});
+        QCOMPARE(w->cboAddress()->count(), 0); // listed only when the navigation completes
+        QVERIFY(w->timerActive());
+
+        QMimeData text;
+        text.setText(u"http://dropped/"_s);
+        w->cboAddress_OLEDragDrop(&text);
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(u"/tmp/one.html"_s), QUrl::fromLocalFile(u"/tmp/two.html"_s)});
+        w->cboAddress_OLEDragDrop(&files);
+        QMimeData other;
+        other.setData(u"application/x-other"_s, "x");
+        w->cboAddress_OLEDragDrop(&other);
+        QCOMPARE(v->calls.mid(1), (QStringList{u"Navigate:http://dropped/"_s, u"Navigate:/tmp/one.html"_s}));
+    }
+
+    void toolbarButtons_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("blocks");
+        QTest::newRow("Back") << u"Back"_s << u"GoBack"_s << true;
+        QTest::newRow("Forward") << u"Forward"_s << u"GoForward"_s << true;
+        QTest::newRow("Refresh") << u"Refresh"_s << u"Refresh"_s << true;
+        QTest::newRow("Home") << u"Home"_s << u"Navigate:http://home/"_s << true;
+        QTest::newRow("Search") << u"Search"_s << u"Navigate:http://search/"_s << true;
+        QTest::newRow("Stop") << u"Stop"_s << u"Stop"_s << false;
+        QTest::newRow("Drive") << u"Drive"_s << QString() << false;
+    }
+    void toolbarButtons()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, call);
+        QFETCH(bool, blocks);
+        fx->app.AppPref->setHomeUrl(u"http://home/"_s);
+        fx->app.AppPref->setSearchEngine(u"http://search/"_s);
+        frmBrowser* w = open(u"http://a/"_s);
+        FakeWebView* v = view(w);
+        v->finishPending(u"A"_s);
+        v->calls.clear();
+        v->autoStart = false;
+        fx->app.BlockNewWindow = true;
+
+        QAction* b = w->button(key);
+        QVERIFY(b);
+        b->trigger();
+        QCOMPARE(v->calls, call.isEmpty() ? QStringList{} : QStringList{call});
+        QCOMPARE(fx->app.BlockNewWindow, blocks);
+        QCOMPARE(w->timerActive(), key != u"Stop");
+        tick(w); // idle view: the indicator stops and shows the title
+        QVERIFY(!w->progressVisible());
+        QCOMPARE(w->windowTitle(), u"A"_s);
+    }
+
+    void toolbarLayout()
+    {
+        frmBrowser* w = open();
+        const QStringList keys{u"Back"_s, u"Forward"_s, u"Stop"_s, u"Refresh"_s,
+                               u"Home"_s, u"Search"_s, u"Drive"_s, u"Sep"_s};
+        QStringList seen;
+        for (QAction* a : w->tbToolBar()->actions()) {
+            if (!a->data().toString().isEmpty())
+                seen << a->data().toString();
+        }
+        QCOMPARE(seen, keys);
+        QCOMPARE(w->button(u"Back"_s)->toolTip(), u"Zurück"_s);
+        QCOMPARE(w->button(u"Stop"_s)->toolTip(), u"Abbruch"_s);
+        QCOMPARE(w->button(u"Drive"_s)->toolTip(), u"Laufwerke"_s);
+        for (const QString& k : keys.mid(0, 7))
+            QVERIFY2(!w->button(k)->icon().isNull(), qPrintable(k));
+
+        // Home and Search show the preferences, updated on activation.
+        fx->app.AppPref->setHomeUrl(u"http://neu/"_s);
+        fx->app.AppPref->setSearchEngine(u"http://suche/"_s);
+        w->Form_Activate();
+        QCOMPARE(w->button(u"Home"_s)->toolTip(), u"http://neu/"_s);
+        QCOMPARE(w->button(u"Search"_s)->toolTip(), u"http://suche/"_s);
+    }
+
+    void stopWhileLoading()
+    {
+        frmBrowser* w = open(u"http://a/"_s);
+        FakeWebView* v = view(w);
+        v->finishLoading(u"http://a/"_s, u"A"_s);
+        v->Navigate(u"http://b/"_s);
+        tick(w);
+        QCOMPARE(w->windowTitle(), u"In Bearbeitung..."_s);
+        w->button(u"Stop"_s)->trigger();
+        QVERIFY(!w->timerActive());
+        QVERIFY(!w->progressVisible());
+        QVERIFY(!w->separatorVisible());
+        QCOMPARE(w->windowTitle(), u"A"_s); // LocationName
+    }
+
+    void driveMenu()
+    {
+        fx->platform.driveList = {{u"/"_s, QString()}, {u"/media/usb"_s, u"USB STICK"_s}, {u"/mnt/x"_s, QString()}};
+        frmBrowser* w = open();
+        FakeWebView* v = view(w);
+        QStringList texts;
+        for (QAction* a : w->driveMenu()->actions())
+            texts << (a->isSeparator() ? u"-"_s : a->text());
+        QCOMPARE(texts, (QStringList{u"/"_s, u"-"_s, u"/media/usb [USB STICK]"_s, u"-"_s, u"/mnt/x"_s}));
+
+        fx->app.BlockNewWindow = false;
+        v->calls.clear();
+        w->driveMenu()->actions().at(2)->trigger();
+        QCOMPARE(v->calls, QStringList{u"Navigate:/media/usb"_s});
+        QVERIFY(fx->app.BlockNewWindow);
+        QVERIFY(w->timerActive());
+    }
+
+    void newWindowRequests()
+    {
+        fx->app.AppPref->setHomeUrl(u"http://home/"_s);
+        frmBrowser* w = open(u"http://a/"_s);
+        FakeWebView* v = view(w);
+        v->finishPending(u"A"_s);
+
+        // A toolbar navigation blocks the next request, and only that one.
+        w->button(u"Back"_s)->trigger();
+        NewWindowRequest refused = v->requestNewWindow();
+        QVERIFY(refused.Cancel);
+        QVERIFY(!refused.ppDisp);
+        QVERIFY(!fx->app.BlockNewWindow);
+        QCOMPARE(frame->BrowserCount, qint16(1));
+
+        NewWindowRequest granted = v->requestNewWindow();
+        QVERIFY(!granted.Cancel);
+        QCOMPARE(frame->BrowserCount, qint16(2));
+        auto* second = qobject_cast<frmBrowser*>(frame->colBrowser().last().second.data());
+        QVERIFY(second && second != w);
+        QCOMPARE(granted.ppDisp, second->brwWebBrowser());
+        QVERIFY(!second->isMaximized() && !second->isMinimized());
+        // In normal state it is a window to read in, not just a title bar.
+        QTRY_VERIFY(second->brwWebBrowser()->height() > 100 && second->brwWebBrowser()->width() > 300);
+        QCOMPARE(view(second)->calls, QStringList{u"Navigate:http://home/"_s}); // its start address first
+
+        // Stop in between clears the block.
+        w->button(u"Refresh"_s)->trigger();
+        w->button(u"Stop"_s)->trigger();
+        QVERIFY(!v->requestNewWindow().Cancel);
+
+        // So does the load of any window.
+        w->button(u"Home"_s)->trigger();
+        QVERIFY(fx->app.BlockNewWindow);
+        open();
+        QVERIFY(!fx->app.BlockNewWindow);
+        QCOMPARE(frame->BrowserCount, qint16(4));
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<bool>("toolbar");
+        QTest::addColumn<bool>("address");
+        QTest::newRow("both") << true << true;
+        QTest::newRow("no toolbar") << false << true;
+        QTest::newRow("no address bar") << true << false;
+        QTest::newRow("neither") << false << false;
+    }
+    void layout()
+    {
+        QFETCH(bool, toolbar);
+        QFETCH(bool, address);
+        fx->app.AppPref->setToolbar(toolbar);
+        fx->app.AppPref->setAdresszeile(address);
+        frmBrowser* w = open();
+        w->resize(600, 400);
+        QTRY_COMPARE(w->widget()->width(), w->contentsRect().width());
+        QWidget* web = w->brwWebBrowser();
+        QWidget* client = w->widget();
+        const int top = (toolbar ? w->tbToolBar()->height() : 0) + (address ? w->picAddress()->height() : 0);
+        QCOMPARE(w->tbToolBar()->isVisible(), toolbar);
+        QCOMPARE(w->picAddress()->isVisible(), address);
+        QCOMPARE(web->geometry(), QRect(0, top, client->width(), client->height() - top));
+        if (address) {
+            QCOMPARE(w->picAddress()->y(), toolbar ? w->tbToolBar()->height() : 0);
+            QCOMPARE(w->cboAddress()->x() + w->cboAddress()->width(), client->width());
+        }
+        if (toolbar) {
+            QVERIFY(w->tbToolBar()->height() >= 27);
+            QCOMPARE(w->tbToolBar()->y(), 0);
+        }
+
+        // Toggled later, as the frame's commands do: PubResize lays it out again.
+        w->tbToolBar()->setVisible(!toolbar);
+        w->PubResize();
+        const int top2 = (!toolbar ? w->tbToolBar()->height() : 0) + (address ? w->picAddress()->height() : 0);
+        QCOMPARE(web->y(), top2);
+        QCOMPARE(web->height(), client->height() - top2);
+    }
+
+    void tooSmallIsNotLaidOut()
+    {
+        frmBrowser* w = open();
+        w->resize(600, 400);
+        QWidget* web = w->brwWebBrowser();
+        QTRY_VERIFY(web->width() > 500);
+        const QRect before = web->geometry();
+        w->resize(30, 400); // narrower than the combo box's left offset
+        QCoreApplication::processEvents();
+        QCOMPARE(web->geometry(), before);
+    }
+
+    void statusTextAndUnload()
+    {
+        frmBrowser* w = open(u"http://a/"_s);
+        FakeWebView* v = view(w);
+        QCOMPARE(frame->statusText(), u"Lade http://a/ ..."_s);
+        v->hover(u"http://link/"_s);
+        QCOMPARE(frame->statusText(), u"http://link/"_s);
+        v->hover(QString());
+        QCOMPARE(frame->statusText(), QString());
+
+        // Closing while still loading: the window leaves the frame's bookkeeping.
+        v->Navigate(u"http://b/"_s);
+        QVERIFY(v->Busy());
+        QCOMPARE(frame->BrowserCount, qint16(1));
+        QVERIFY(w->close());
+        QCOMPARE(frame->BrowserCount, qint16(0));
+        QVERIFY(frame->colBrowser().isEmpty());
+        QCOMPARE(frame->statusText(), QString());
+    }
+
+    void titleChangeAndCompletionUnlockTheFrame()
+    {
+        frmBrowser* w = open(u"http://a/"_s);
+        FakeWebView* v = view(w);
+        frame->LockFrame(true);
+        Q_EMIT v->TitleChange(u"x"_s);
+        QVERIFY(fx->app.AcceptHandoff);
+        frame->LockFrame(true);
+        v->finishPending(u"A"_s);
+        QVERIFY(fx->app.AcceptHandoff);
+        QVERIFY(frame->acceptDrops());
+        QCOMPARE(w->objectName(), u"frmBrowser"_s);
+        QCOMPARE(v->objectName(), u"brwWebBrowser"_s);
+        QVERIFY(!v->Silent() && !v->RegisterAsBrowser() && v->RegisterAsDropTarget() && !v->Offline());
+    }
+};
+
+QTEST_MAIN(tst_frmbrowser)
+#include "tst_frmbrowser.moc"

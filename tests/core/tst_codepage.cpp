@@ -1,0 +1,111 @@
+// The Windows-1252 codec against the system's own converter, and the fixed-record
+// text fields built on it.
+
+#include "core/codepage.h"
+#include "core/fixedrecord.h"
+
+#include <QHash>
+#include <QStringDecoder>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_codepage : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QByteArray allBytes()
+    {
+        QByteArray b;
+        for (int i = 0; i < 256; ++i)
+            b.append(char(i));
+        return b;
+    }
+
+private Q_SLOTS:
+    void decodeMatchesSystemConverter()
+    {
+        QStringDecoder reference("windows-1252");
+        QVERIFY(reference.isValid());
+        const QString expected = reference.decode(allBytes());
+        const QString got = codepage::decode(allBytes());
+        QCOMPARE(got.size(), 256);
+        for (int i = 0; i < 256; ++i)
+            QVERIFY2(got[i].unicode() == expected[i].unicode(), qPrintable(u"byte 0x%1"_s.arg(i, 2, 16, QChar(u'0'))));
+    }
+
+    void encodeEveryBmpCharacter()
+    {
+        // The reverse of the reference decoding: what may come out as a real byte.
+        QStringDecoder reference("windows-1252");
+        const QString decoded = reference.decode(allBytes());
+        QHash<char16_t, char> table;
+        for (int i = 0; i < 256; ++i)
+            table.insert(decoded[i].unicode(), char(i));
+
+        for (int c = 0; c <= 0xFFFF; ++c) {
+            if (QChar::isSurrogate(char32_t(c)))
+                continue;
+            const QChar ch{char16_t(c)};
+            const QByteArray got = codepage::encode(QStringView(&ch, 1));
+            const char expected = table.value(char16_t(c), '?');
+            if (got != QByteArray(1, expected))
+                QFAIL(qPrintable(u"U+%1 gave %2"_s.arg(c, 4, 16, QChar(u'0')).arg(QString::fromLatin1(got.toHex()))));
+        }
+    }
+
+    void encodeOutsideCodePage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("euro and quotes") << u"\u20AC\u201Ex\u201C"_s << QByteArray("\x80\x84x\x93");
+        QTest::newRow("cyrillic") << u"a\u0416b"_s << QByteArray("a?b");
+        QTest::newRow("emoji is one character") << u"a\U0001F600b"_s << QByteArray("a?b");
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
+    }
+    void encodeOutsideCodePage()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(codepage::encode(text), bytes);
+    }
+
+    void textFieldPadsAndCuts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("padded") << u"Ab"_s << QByteArray("Ab   ");
+        QTest::newRow("exact") << u"Abcde"_s << QByteArray("Abcde");
+        QTest::newRow("cut") << u"Abcdefg"_s << QByteArray("Abcde");
+        QTest::newRow("umlaut is one byte") << u"\u00E4\u00F6\u00FC\u00DF"_s << QByteArray("\xE4\xF6\xFC\xDF ");
+        QTest::newRow("emoji counts once") << u"\U0001F600\U0001F600abcd"_s << QByteArray("??abc");
+    }
+    void textFieldPadsAndCuts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, field);
+        RecordWriter w;
+        w.putText(text, 5);
+        QCOMPARE(w.bytes(), field);
+    }
+
+    void readerPastTheEndGivesFill()
+    {
+        const QByteArray rec("\xFF\x7F" "ab", 4);
+        RecordReader r(rec, '\0');
+        QCOMPARE(r.int16(), qint16(0x7FFF));
+        QCOMPARE(r.text(4), u"ab"_s + QString(2, QChar(0)));
+        QCOMPARE(r.int16(), qint16(0));
+        QCOMPARE(r.peek(), '\0');
+    }
+
+    void trimSpacesOnlySpaces()
+    {
+        QCOMPARE(fixedrecord::trimSpaces(u"  a b \t "_s), u"a b \t"_s);
+        QCOMPARE(fixedrecord::trimSpaces(u"     "_s), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_codepage)
+#include "tst_codepage.moc"

@@ -1,0 +1,390 @@
+// The settings dialog against the bytes of Pref.mbp, its keys, its file dialog and
+// the limits of its text boxes.
+
+#include "app/mdiform1.h"
+#include "core/filestore.h"
+#include "settings/frmeinstell.h"
+#include "support/appfixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Pref.mbp written out from its documented layout: marker, StartBrowser, HistoryRows,
+// MdiWidth, MdiHeight, MdiState, StatusBar (16-bit little-endian each), HomeUrl,
+// SearchEngine, MailClient (200 bytes each, space padded), Toolbar, Adresszeile.
+struct Record
+{
+    qint16 startBrowser = -1, rows = 50, width = 9600, height = 7200, state = 0, statusBar = 1;
+    QByteArray home, search, mail; // already in Windows-1252
+    qint16 toolbar = -1, adresszeile = -1;
+
+    QByteArray bytes() const
+    {
+        QByteArray out;
+        const auto i16 = [&out](qint16 v) {
+            out.append(char(quint16(v) & 0xff));
+            out.append(char(quint16(v) >> 8));
+        };
+        const auto text = [&out](const QByteArray& t) { out.append(t.leftJustified(200, ' ', true)); };
+        i16(-1);
+        i16(startBrowser);
+        i16(rows);
+        i16(width);
+        i16(height);
+        i16(state);
+        i16(statusBar);
+        text(home);
+        text(search);
+        text(mail);
+        i16(toolbar);
+        i16(adresszeile);
+        return out;
+    }
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+} // namespace
+
+class TstFrmEinstell : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<MDIForm1> frame;
+    QString prefPath;
+    Record stored; // what the test put into Pref.mbp before the dialog opened
+
+    // Writes `stored` as Pref.mbp and loads it.
+    void loadStored()
+    {
+        writeFile(prefPath, stored.bytes());
+        fx->loadPref();
+        QCOMPARE(fx->app.AppPref->HomeUrl(), QString::fromLatin1(stored.home));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        frame = std::make_unique<MDIForm1>(fx->app);
+        prefPath = fx->dir.filePath(u"Pref.mbp"_s);
+        stored = Record{};
+        stored.startBrowser = 0;
+        stored.rows = 100;
+        stored.width = 8000;
+        stored.height = 6000;
+        stored.state = 2;
+        stored.statusBar = 0;
+        stored.home = "http://home.test/";
+        stored.search = "http://search.test/";
+        stored.mail = "/usr/bin/mailer -compose";
+        stored.toolbar = 0;
+        stored.adresszeile = -1;
+        loadStored();
+    }
+    void cleanup()
+    {
+        filestore::setFaultHook({});
+        frame.reset();
+        fx.reset();
+    }
+
+    void loadShowsThePreferences()
+    {
+        frmEinstell d(*frame);
+        QCOMPARE(d.windowTitle(), u"Einstellungen"_s);
+        QCOMPARE(d.Text1->text(), u"http://home.test/"_s);
+        QCOMPARE(d.Text2->text(), u"http://search.test/"_s);
+        QCOMPARE(d.Text3->text(), u"/usr/bin/mailer -compose"_s);
+        QCOMPARE(d.Combo1->currentText(), u"100"_s);
+        QCOMPARE(d.Combo1->count(), 3);
+        QVERIFY(!d.Check1->isChecked()); // StatusBar 0
+        QVERIFY(!d.Check2->isChecked()); // StartBrowser false
+        QVERIFY(d.Check3->isChecked());  // Adresszeile true
+        QVERIFY(!d.Check4->isChecked()); // Toolbar false
+        for (QLineEdit* t : {d.Text1, d.Text2, d.Text3})
+            QCOMPARE(t->maxLength(), 200);
+    }
+
+    // A history length the list does not offer stays selectable, so OK keeps it.
+    void unlistedHistoryRowsSurviveOk()
+    {
+        stored.rows = 25;
+        loadStored();
+        frmEinstell d(*frame);
+        QCOMPARE(d.Combo1->currentText(), u"25"_s);
+        d.Save_Click();
+        QCOMPARE(fileBytes(prefPath), stored.bytes());
+    }
+
+    // The record Pref.mbp should hold after each row ("stored": unchanged).
+    QByteArray expectedRecord(const QString& which) const
+    {
+        Record r = stored;
+        if (which == u"edited") {
+            r.home = "http://neu.test/";
+            r.search = "";
+            r.mail = "mutt";
+            r.rows = 10;
+            r.statusBar = 1;
+            r.startBrowser = -1;
+            r.adresszeile = 0;
+            r.toolbar = -1;
+        } else if (which == u"defaults") {
+            // The defaults leave the frame geometry as it was.
+            r.home = fx->app.LizenzPath.toLocal8Bit();
+            r.search = "https://duckduckgo.com/";
+            r.mail = "";
+            r.rows = 50;
+            r.statusBar = 1;
+            r.startBrowser = r.adresszeile = r.toolbar = -1;
+        }
+        return r.bytes();
+    }
+
+    void buttons_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("edit, OK") << u"edit ok"_s << u"edited"_s << true;
+        QTest::newRow("edit, Abbruch") << u"edit quit"_s << u"stored"_s << false;
+        QTest::newRow("Standard, OK") << u"standard ok"_s << u"defaults"_s << true;
+        QTest::newRow("Standard, Abbruch") << u"standard quit"_s << u"stored"_s << false;
+        QTest::newRow("Standard, window closed") << u"standard close"_s << u"stored"_s << false;
+    }
+    void buttons()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, which);
+        QFETCH(bool, accepted);
+        const QByteArray expected = expectedRecord(which);
+        const Prefer before = *fx->app.AppPref;
+
+        frmEinstell d(*frame);
+        d.show();
+        QSignalSpy accept(&d, &QDialog::accepted);
+        QSignalSpy reject(&d, &QDialog::rejected);
+        if (action.startsWith(u"edit")) {
+            d.Text1->setText(u"http://neu.test/"_s);
+            d.Text2->clear();
+            d.Text3->setText(u"mutt"_s);
+            d.Combo1->setCurrentIndex(d.Combo1->findText(u"10"_s));
+            d.Check1->setChecked(true);
+            d.Check2->setChecked(true);
+            d.Check3->setChecked(false);
+            d.Check4->setChecked(true);
+        } else {
+            QTest::mouseClick(d.Standard, Qt::LeftButton);
+            QCOMPARE(d.Text1->text(), fx->app.LizenzPath);
+            // Standard alone stores nothing.
+            QCOMPARE(fileBytes(prefPath), stored.bytes());
+        }
+        if (action.endsWith(u"ok"))
+            QTest::mouseClick(d.Save, Qt::LeftButton);
+        else if (action.endsWith(u"quit"))
+            QTest::mouseClick(d.Quit, Qt::LeftButton);
+        else
+            d.close();
+
+        QCOMPARE(fileBytes(prefPath), expected);
+        QCOMPARE(accept.count(), accepted ? 1 : 0);
+        QCOMPARE(reject.count(), accepted ? 0 : 1);
+        QVERIFY(!d.isVisible());
+        if (!accepted) {
+            QCOMPARE(fx->app.AppPref->toRecord(), before.toRecord());
+        } else {
+            // The object in memory holds what the file holds.
+            QCOMPARE(fx->app.AppPref->toRecord(), expected);
+        }
+    }
+
+    void okSetsStatusVisible()
+    {
+        frame->StatusVisible = true;
+        {
+            frmEinstell d(*frame);
+            d.Save_Click(); // Status-Zeile stays cleared
+        }
+        QVERIFY(!frame->StatusVisible);
+        frmEinstell d(*frame);
+        d.Check1->setChecked(true);
+        d.Save_Click();
+        QVERIFY(frame->StatusVisible);
+    }
+
+    // A file that cannot be written is reported; memory and file stay as they were
+    // and the dialog stays open for another try.
+    void failedSaveIsReported()
+    {
+        filestore::setFaultHook(
+            [](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
+        const QByteArray before = fx->app.AppPref->toRecord();
+        frmEinstell d(*frame);
+        d.show();
+        d.Text1->setText(u"http://verloren.test/"_s);
+        bool lockedDuringBox = false;
+        fx->platform.onBox = [&](const ScriptedPlatform::ShownBox&) {
+            lockedDuringBox = !fx->app.AcceptHandoff;
+        };
+        d.Save_Click();
+        QCOMPARE(fx->platform.boxes.size(), 1);
+        QCOMPARE(fx->platform.boxes[0].title, u"Meldung"_s);
+        QVERIFY(lockedDuringBox);
+        QVERIFY(d.isVisible());
+        QCOMPARE(fx->app.AppPref->toRecord(), before);
+        QCOMPARE(fileBytes(prefPath), stored.bytes());
+    }
+
+    // 200 characters of Windows-1252 text come back from the file as they went in;
+    // what the code page cannot hold becomes '?'.
+    void textRoundTripsThroughTheFile()
+    {
+        const QString full = (u"äöüß€„Ÿ"_s).repeated(30).left(199) + u'x';
+        QCOMPARE(full.size(), 200);
+        {
+            frmEinstell d(*frame);
+            d.Text1->setText(full);
+            d.Text3->setText(u"mail Ωπ"_s);
+            d.Save_Click();
+        }
+        const QByteArray bytes = fileBytes(prefPath);
+        QCOMPARE(bytes.size(), 618);
+        QCOMPARE(bytes.mid(14, 200),
+                 (QByteArray("\xE4\xF6\xFC\xDF\x80\x84\x9F").repeated(30).left(199) + 'x'));
+        QCOMPARE(bytes.mid(414, 7), QByteArray("mail ??"));
+        fx->loadPref();
+        frmEinstell d(*frame);
+        QCOMPARE(d.Text1->text(), full);
+        QCOMPARE(d.Text3->text(), u"mail ??"_s);
+    }
+
+    void textBoxesRefuseThe201stCharacter()
+    {
+        frmEinstell d(*frame);
+        d.show();
+        for (QLineEdit* t : {d.Text1, d.Text2, d.Text3}) {
+            t->clear();
+            t->setFocus();
+            QTest::keyClicks(t, QString(201, u'a'));
+            QCOMPARE(t->text().size(), 200);
+        }
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("outcome"); // stored, discarded, open
+
+        const QStringList editing = {u"Text1"_s, u"Text2"_s, u"Text3"_s, u"Save"_s};
+        for (const QString& c : editing) {
+            QTest::addRow("%s Enter", qPrintable(c)) << c << int(Qt::Key_Return) << u"stored"_s;
+            QTest::addRow("%s Escape", qPrintable(c)) << c << int(Qt::Key_Escape) << u"discarded"_s;
+        }
+        for (const QString& c : {u"Quit"_s, u"Standard"_s, u"Command2"_s}) {
+            QTest::addRow("%s Enter", qPrintable(c)) << c << int(Qt::Key_Return) << u"open"_s;
+            QTest::addRow("%s Escape", qPrintable(c)) << c << int(Qt::Key_Escape) << u"discarded"_s;
+        }
+        QTest::newRow("Text1 keypad Enter") << u"Text1"_s << int(Qt::Key_Enter) << u"stored"_s;
+        for (const QString& c : {u"Combo1"_s, u"Check1"_s}) {
+            QTest::addRow("%s Enter", qPrintable(c)) << c << int(Qt::Key_Return) << u"open"_s;
+            QTest::addRow("%s Escape", qPrintable(c)) << c << int(Qt::Key_Escape) << u"open"_s;
+        }
+    }
+    void keys()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(QString, outcome);
+        frmEinstell d(*frame);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.Text2->setText(u"http://geaendert.test/"_s);
+        QSignalSpy accept(&d, &QDialog::accepted);
+        QSignalSpy reject(&d, &QDialog::rejected);
+        QWidget* w = d.findChild<QWidget*>(control);
+        QVERIFY(w);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key(key));
+
+        const bool changed = fileBytes(prefPath) != stored.bytes();
+        QCOMPARE(changed, outcome == u"stored");
+        QCOMPARE(accept.count(), outcome == u"stored" ? 1 : 0);
+        QCOMPARE(reject.count(), outcome == u"discarded" ? 1 : 0);
+        QCOMPARE(d.isVisible(), outcome == u"open");
+    }
+
+    void fileDialog()
+    {
+        frmEinstell d(*frame);
+        d.Text3->setText(u"/usr/bin/mailer -compose"_s);
+        bool lockedDuringDialog = false;
+        fx->platform.onFileDialog = [&](const FileDialogRequest&) {
+            lockedDuringDialog = !fx->app.AcceptHandoff && !frame->acceptDrops();
+        };
+
+        // Cancelled on its first use: the field keeps its text.
+        fx->platform.fileAnswers = {QString()};
+        d.Command2_Click();
+        QCOMPARE(d.Text3->text(), u"/usr/bin/mailer -compose"_s);
+        QVERIFY(lockedDuringDialog);
+        QVERIFY(fx->app.AcceptHandoff);
+        QVERIFY(frame->acceptDrops());
+
+        const FileDialogRequest& first = fx->platform.fileDialogs.at(0);
+        QCOMPARE(first.title, u"E-Mail Anwendung auswählen..."_s);
+#ifdef Q_OS_WIN
+        QCOMPARE(first.filter, u"Anwendung (*.exe)"_s);
+#else
+        QCOMPARE(first.filter, u"Anwendung (*)"_s);
+#endif
+        QCOMPARE(first.filterIndex, 1);
+        QCOMPARE(first.fileName, QString());
+        QVERIFY(!first.confirmOverwrite);
+
+        // A chosen program goes into the field with its full path.
+        fx->platform.fileAnswers = {u"/opt/post/bin/post"_s};
+        d.Command2_Click();
+        QCOMPARE(d.Text3->text(), u"/opt/post/bin/post"_s);
+
+        // The component remembers it: it is offered again, and a cancel puts it back.
+        d.Text3->setText(u"getippt"_s);
+        fx->platform.fileAnswers = {QString()};
+        d.Command2_Click();
+        QCOMPARE(fx->platform.fileDialogs.at(2).fileName, u"/opt/post/bin/post"_s);
+        QCOMPARE(d.Text3->text(), u"/opt/post/bin/post"_s);
+        QCOMPARE(d.CommonDialog1FileName(), u"/opt/post/bin/post"_s);
+
+        // A new dialog starts with a fresh component.
+        frmEinstell again(*frame);
+        fx->platform.fileAnswers = {QString()};
+        again.Command2_Click();
+        QCOMPARE(fx->platform.fileDialogs.last().fileName, QString());
+        QCOMPARE(again.Text3->text(), u"/usr/bin/mailer -compose"_s);
+    }
+};
+
+QTEST_MAIN(TstFrmEinstell)
+#include "tst_frmeinstell.moc"
