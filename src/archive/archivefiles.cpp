@@ -40,7 +40,7 @@ QString field(QByteArrayView rec, qsizetype offset, qsizetype width)
     const QByteArrayView body(p + b, e - b);
     if (body.isEmpty())
         return {};
-    if (!body.contains('\0'))
+    if (!memchr(body.data(), '\0', size_t(body.size())))
         return codepage::decode(body);
     QByteArray copy = body.toByteArray();
     copy.replace('\0', ' ');
