@@ -38,7 +38,8 @@ public:
     static QString dialogTitle(Format format, bool wholeArchive);
 
 private:
-    template <typename Write> void run(Format format, bool wholeArchive, Write write);
+    template <typename Write>
+    void run(Format format, bool wholeArchive, Write write);
 
     MDIForm1& m_frame;
     QWidget* m_window;
