@@ -51,7 +51,7 @@ bench: build
 fuzz:
 	@scripts/install-deps --with-tools
 	cmake --preset fuzz >/dev/null
-	cmake --build build/fuzz -j $(JOBS)
+	cmake --build build/fuzz -j $(JOBS) --target tamarex_fuzz
 	@for f in build/fuzz/bin/fuzz_*; do echo "== $$f"; $$f -max_total_time=$${FUZZ_SECONDS:-30} || exit 1; done
 
 format:

@@ -1,6 +1,7 @@
 #include "app/appinit.h"
 
 #include "app/appglobals.h"
+#include "app/handoff.h"
 #include "app/mdiform1.h"
 #include "core/twips.h"
 
@@ -30,20 +31,44 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
 
     // Until the hand-off search runs, the own frame must not be found by it.
     frame->setWindowTitle(u"---"_s);
+    // The socket name depends on AppTitle and AppPath, so the receiver starts here.
+    const HandoffServer::StartResult hooked = Handoff::HookFrame(*frame);
+    const QString server = Handoff::serverOf(*frame)->name();
 
-    app.SecondInstance = false;
-    app.AppPref = std::make_unique<Prefer>(app.AppPath, app.LizenzPath);
-    const FileResult loaded = app.AppPref->LoadPref();
-    if (!loaded) {
-        std::fprintf(stderr, "tamarex: %s\n", qPrintable(loaded.error));
-        app.AppPref.reset();
+    QStringList captions;
+    QString title;
+    if (hooked == HandoffServer::StartResult::PeerRunning) {
+        captions = Handoff::queryCaptions(server).value_or(QStringList());
+        title = HandoffProtocol::FindAppWindow(app.AppTitle, captions);
+        app.SecondInstance = true;
+    } else {
+        app.SecondInstance = false;
+        app.AppPref = std::make_unique<Prefer>(app.AppPath, app.LizenzPath);
+        const FileResult loaded = app.AppPref->LoadPref();
+        if (!loaded) {
+            std::fprintf(stderr, "tamarex: %s\n", qPrintable(loaded.error));
+            app.AppPref.reset();
+            return nullptr;
+        }
+        title = app.AppTitle;
+        frame->setWindowIcon(app.AppIcon);
+        frame->BrowserCount = 0;
+        frame->StatusVisible = app.AppPref->StatusBar() >= 1;
+        frame->resize(twips::toPixels(app.AppPref->MdiWidth(), frame->dpi()),
+                      twips::toPixels(app.AppPref->MdiHeight(), frame->dpi()));
+        // Holding the name, this process can reach no frame but its own "---". If the
+        // name could not be taken, someone may have started meanwhile: ask again.
+        if (hooked != HandoffServer::StartResult::Listening)
+            captions = Handoff::queryCaptions(server).value_or(QStringList());
+    }
+    if (HandoffProtocol::findWindowExact(title, captions)) {
+        (void)Handoff::handOff(app, server, cmdLine);
+        frame->close();
         return nullptr;
     }
-    frame->setWindowIcon(app.AppIcon);
-    frame->BrowserCount = 0;
-    frame->StatusVisible = app.AppPref->StatusBar() >= 1;
-    frame->resize(twips::toPixels(app.AppPref->MdiWidth(), frame->dpi()),
-                  twips::toPixels(app.AppPref->MdiHeight(), frame->dpi()));
+    // A second start with nobody to hand off to ends silently; its address is lost.
+    if (app.SecondInstance)
+        return nullptr;
 
     frame->setWindowTitle(app.AppTitle);
     frame->mn_Tamarex->setText(u"&Info über "_s + app.AppTitle);

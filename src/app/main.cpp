@@ -35,7 +35,8 @@ int main(int argc, char* argv[])
 
     // The frame goes before the globals and the application object.
     std::unique_ptr<MDIForm1> frame(AppInit::Main(app, AppInit::commandLine(QApplication::arguments())));
+    // A second start ends here; only a start-up that failed is an error.
     if (!frame)
-        return 1;
+        return app.SecondInstance ? 0 : 1;
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "app/mdiform1.h"
 
 #include "app/appglobals.h"
+#include "app/handoff.h"
 #include "app/platform.h"
 #include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
@@ -286,6 +287,7 @@ void MDIForm1::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    Handoff::UnhookFrame(*this); // a closing frame takes no more hand-offs
     if (m_app.SecondInstance || !m_app.AppPref)
         return;
     Prefer& pref = *m_app.AppPref;

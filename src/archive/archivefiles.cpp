@@ -5,9 +5,11 @@
 #include "core/fixedrecord.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 #include <cstring>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -17,17 +19,28 @@ namespace {
 // A text field as the program reads it: NUL bytes count as spaces, leading and
 // trailing spaces go. Trimming the bytes first spares decoding the padding, which is
 // most of every field.
+bool blank(char c)
+{
+    return c == ' ' || c == '\0';
+}
+
 QString field(QByteArrayView rec, qsizetype offset, qsizetype width)
 {
     const char* p = rec.data() + offset;
-    qsizetype b = 0;
     qsizetype e = width;
-    while (b < e && (p[b] == ' ' || p[b] == '\0'))
-        ++b;
-    while (e > b && (p[e - 1] == ' ' || p[e - 1] == '\0'))
+    // The padding is read eight bytes at a time.
+    static constexpr char kSpaces[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    while (e >= 8 && memcmp(p + e - 8, kSpaces, 8) == 0)
+        e -= 8;
+    while (e > 0 && blank(p[e - 1]))
         --e;
+    qsizetype b = 0;
+    while (b < e && blank(p[b]))
+        ++b;
     const QByteArrayView body(p + b, e - b);
-    if (!body.contains('\0'))
+    if (body.isEmpty())
+        return {};
+    if (!memchr(body.data(), '\0', size_t(body.size())))
         return codepage::decode(body);
     QByteArray copy = body.toByteArray();
     copy.replace('\0', ' ');
@@ -38,7 +51,7 @@ QString field(QByteArrayView rec, qsizetype offset, qsizetype width)
 class Numbering
 {
 public:
-    Numbering() : m_used(qsizetype(MaxRecords) + 1, false) {}
+    Numbering() : m_used(size_t(MaxRecords) + 1, false) {}
 
     int take(qint64 stored, int position)
     {
@@ -59,7 +72,7 @@ public:
     int max() const { return m_max; }
 
 private:
-    QList<bool> m_used;
+    std::vector<bool> m_used;
     int m_free = 1;
     int m_max = 0;
 };
@@ -98,6 +111,23 @@ QString folderFilePath(const QString& appPath, const QString& fileName)
     return name.isEmpty() ? QString() : QDir(appPath).filePath(name);
 }
 
+filestore::ReadResult readRecordFile(const QString& path, qsizetype recordSize)
+{
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() / recordSize > MaxRecords) {
+        filestore::ReadResult r;
+        r.exists = true;
+        r.result = FileResult::failure(
+            u"Die Datei \u201E%1\u201C ist beschädigt: sie enthält mehr als %2 Einträge."_s.arg(
+                QDir::toNativeSeparators(path), QString::number(MaxRecords)));
+        return r;
+    }
+    auto r = filestore::read(path);
+    if (r.data.size() / recordSize > MaxRecords) // grown since it was looked at
+        return readRecordFile(path, recordSize);
+    return r;
+}
+
 QList<IndexEntry> parseIndex(QByteArrayView data)
 {
     const qsizetype n = recordCount(data, IndexRecordSize);
@@ -121,17 +151,22 @@ std::shared_ptr<BookmarkCollection> parseFolder(QByteArrayView data, qint32 fold
 {
     const qsizetype n = recordCount(data, FolderRecordSize);
     auto out = std::make_shared<BookmarkCollection>();
+    out->reserve(int(n));
+    // One allocation for all the file's bookmarks; each item shares ownership of it.
+    // A folder file holds thousands of them, and it saves as many allocations.
+    const auto block = std::make_shared<std::vector<Bookmark>>(size_t(n));
     Numbering numbers;
-    const QString prefix = u">"_s + QString::number(folderNr) + u"|"_s;
+    out->setKeyPrefix(u">"_s + QString::number(folderNr) + u"|"_s);
     for (qsizetype i = 0; i < n; ++i) {
         const QByteArrayView rec = data.sliced(i * FolderRecordSize, FolderRecordSize);
         RecordReader r(rec);
-        auto b = std::make_shared<Bookmark>();
+        std::shared_ptr<Bookmark> b(block, &(*block)[size_t(i)]);
         b->setNr(qint16(numbers.take(r.int16(), int(i + 1))));
         b->setTitel(field(rec, 2, TitelWidth));
         b->setUrl(field(rec, 2 + TitelWidth, UrlWidth));
         b->setInfo(field(rec, 2 + TitelWidth + UrlWidth, InfoWidth));
-        out->Add(b, prefix + QString::number(b->Nr()));
+        const qint16 nr = b->Nr();
+        out->AddNumbered(std::move(b), nr);
     }
     if (maxNr)
         *maxNr = numbers.max();

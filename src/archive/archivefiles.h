@@ -12,6 +12,7 @@
 
 #include "archive/bookmark.h"
 #include "archive/collection.h"
+#include "core/filestore.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -44,6 +45,11 @@ QString safeFileName(const QString& fileName);
 
 // The folder file's full path in `appPath`, or empty when safeFileName() is empty.
 QString folderFilePath(const QString& appPath, const QString& fileName);
+
+// Reads a whole record file. A file with more records than numbers exist is damaged:
+// it gives a failure, unread, so loading it can neither exhaust memory nor let a save
+// write back a cut-down copy.
+filestore::ReadResult readRecordFile(const QString& path, qsizetype recordSize);
 
 // One folder as stored in Book.bkm.
 struct IndexEntry

@@ -44,12 +44,16 @@ bool Book::anyEdit() const
 
 KeyResult Book::GetNewKey()
 {
-    qint64 next = qint64(m_sequenzMax) + 1;
-    while (next <= kMaxFolderNr && QFileInfo::exists(QDir(m_appPath).filePath(QString::number(next) + u".bkm"_s)))
+    // Tree keys carry no sign, so a key is at least 1 whatever the counter was set to.
+    qint64 next = qMax<qint64>(qint64(m_sequenzMax) + 1, 1);
+    while (next <= kMaxFolderNr &&
+           QFileInfo::exists(QDir(m_appPath).filePath(QString::number(next) + u".bkm"_s)))
         ++next;
     if (next > kMaxFolderNr)
-        return {false, 0,
-                u"Das Archiv kann keine weiteren Ordner aufnehmen: alle %1 Ordnernummern sind vergeben."_s.arg(kMaxFolderNr)};
+        return {
+            false, 0,
+            u"Das Archiv kann keine weiteren Ordner aufnehmen: alle %1 Ordnernummern sind vergeben."_s.arg(
+                kMaxFolderNr)};
     m_sequenzMax = qint32(next);
     return {true, m_sequenzMax, {}};
 }
@@ -79,8 +83,9 @@ FileResult Book::SaveAllThema()
     QStringList errors;
     if (m_colThema) {
         if (m_colThema->Count() > archivefiles::MaxRecords)
-            return FileResult::failure(u"Das Archiv enthält mehr als %1 Ordner und kann so nicht gespeichert werden."_s.arg(
-                archivefiles::MaxRecords));
+            return FileResult::failure(
+                u"Das Archiv enthält mehr als %1 Ordner und kann so nicht gespeichert werden."_s.arg(
+                    archivefiles::MaxRecords));
         // Folder files first: the index then only names files that are complete.
         for (const auto& t : *m_colThema) {
             if (!t->IsEdit())
@@ -140,8 +145,7 @@ LoadResult Book::LoadAllThema()
 {
     LoadResult out;
     const QString path = indexPath();
-    const qint64 limit = qint64(archivefiles::MaxRecords + 1) * archivefiles::IndexRecordSize;
-    const auto file = filestore::read(path, limit);
+    const auto file = archivefiles::readRecordFile(path, archivefiles::IndexRecordSize);
     if (!file.result) {
         out.result = file.result;
         return out;
@@ -152,11 +156,6 @@ LoadResult Book::LoadAllThema()
         m_listed.clear();
         return out;
     }
-    if (file.data.size() / archivefiles::IndexRecordSize > archivefiles::MaxRecords) {
-        out.result = FileResult::failure(u"Die Datei \u201E%1\u201C ist beschädigt: sie enthält mehr als %2 Einträge."_s.arg(
-            QDir::toNativeSeparators(path), QString::number(archivefiles::MaxRecords)));
-        return out;
-    }
 
     const auto entries = archivefiles::parseIndex(file.data);
     m_listed.clear();
@@ -164,6 +163,8 @@ LoadResult Book::LoadAllThema()
         return out;
 
     auto folders = std::make_shared<ThemaCollection>();
+    folders->setKeyPrefix(u">"_s);
+    folders->reserve(int(entries.size()));
     for (const auto& e : entries) {
         auto t = std::make_shared<Thema>();
         t->setNr(e.nr);
@@ -177,7 +178,7 @@ LoadResult Book::LoadAllThema()
         const QString name = archivefiles::safeFileName(e.fileName);
         if (!name.isEmpty())
             m_listed.insert(name);
-        folders->Add(t, u">"_s + QString::number(e.nr));
+        folders->AddNumbered(t, e.nr);
     }
     m_colThema = std::move(folders);
     out.found = true;

@@ -16,7 +16,8 @@
 
 #include <memory>
 
-// What LoadAllThema found. On failure nothing in the Book has changed.
+// What LoadAllThema found. On failure nothing in the Book has changed, and the caller
+// must not put the default archive in place of files it could not read.
 struct LoadResult
 {
     FileResult result;

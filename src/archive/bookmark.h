@@ -14,12 +14,12 @@ public:
     qint16 Nr() const { return m_nr; }
     void setNr(qint16 v) { m_nr = v; }
     QString Titel() const { return m_titel; }
-    void setTitel(const QString& v) { m_titel = v; }
+    void setTitel(QString v) { m_titel = std::move(v); }
     QString Url() const { return m_url; }
-    void setUrl(const QString& v) { m_url = v; }
+    void setUrl(QString v) { m_url = std::move(v); }
     // The description; line breaks are kept as CR LF.
     QString Info() const { return m_info; }
-    void setInfo(const QString& v) { m_info = v; }
+    void setInfo(QString v) { m_info = std::move(v); }
 
 private:
     qint16 m_nr = 0;

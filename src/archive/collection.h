@@ -12,13 +12,13 @@
 
 #include <memory>
 
-template <typename T>
-class Collection
+template <typename T> class Collection
 {
     struct Entry
     {
         QString key;
         std::shared_ptr<T> item;
+        qint32 keyNumber = -1; // >= 0: the key is the collection's prefix and this number
     };
 
 public:
@@ -30,9 +30,22 @@ public:
     // The item at a 1-based position; null when there is none.
     Ptr Item(int pos) const { return valid(pos) ? m_items[pos - 1].item : Ptr(); }
     // The key the item at that position was added under; empty when it has none.
-    QString Key(int pos) const { return valid(pos) ? m_items[pos - 1].key : QString(); }
+    QString Key(int pos) const
+    {
+        if (!valid(pos))
+            return {};
+        const Entry& e = m_items[pos - 1];
+        return e.keyNumber >= 0 ? m_keyPrefix + QString::number(e.keyNumber) : e.key;
+    }
 
     void Add(Ptr item, const QString& key = {}) { m_items.append(Entry{key, std::move(item)}); }
+
+    // Adds under the key keyPrefix() + number: how a loaded collection keys every item,
+    // without a string of its own for each of thousands of them.
+    void AddNumbered(Ptr item, qint32 number) { m_items.append(Entry{{}, std::move(item), qMax(0, number)}); }
+    QString keyPrefix() const { return m_keyPrefix; }
+    void setKeyPrefix(const QString& prefix) { m_keyPrefix = prefix; }
+    void reserve(int n) { m_items.reserve(n); }
 
     // Places the item so that it stands at `pos` (1 … Count()+1) afterwards; false and
     // nothing changed when `pos` is outside that range.
@@ -77,4 +90,5 @@ private:
     bool valid(int pos) const { return pos >= 1 && pos <= Count(); }
 
     QList<Entry> m_items;
+    QString m_keyPrefix;
 };

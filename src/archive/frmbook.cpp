@@ -234,13 +234,13 @@ void frmBook::buildMenus()
     const std::pair<QAction*, Fmt> archiveExports[] = {
         {mn_ExpTxt, Fmt::Text}, {mn_ExpHtml, Fmt::Html}, {mn_ExpNetscapeHtml, Fmt::Netscape}};
     for (const auto& [item, format] : archiveExports)
-        connect(item, &QAction::triggered, this, [this, format] { m_export->exportArchive(format, *m_book); });
+        connect(item, &QAction::triggered, this, [this, fmt = format] { m_export->exportArchive(fmt, *m_book); });
     const std::pair<QAction*, Fmt> folderExports[] = {
         {mn_expdetText, Fmt::Text}, {mn_expdetHtml, Fmt::Html}, {mn_expdetNetscapeHtml, Fmt::Netscape}};
     for (const auto& [item, format] : folderExports)
-        connect(item, &QAction::triggered, this, [this, format] {
+        connect(item, &QAction::triggered, this, [this, fmt = format] {
             // The folder is taken from the selection before the dialog opens.
-            m_export->exportFolder(format, folderOf(m_tree->currentItem()));
+            m_export->exportFolder(fmt, folderOf(m_tree->currentItem()));
         });
 
     connect(mn_Modify, &QMenu::aboutToShow, this, [this] {

@@ -17,12 +17,6 @@ FileResult badFileName(const QString& fileName)
             .arg(fileName));
 }
 
-FileResult tooManyRecords(const QString& path)
-{
-    return FileResult::failure(u"Die Datei \u201E%1\u201C ist beschädigt: sie enthält mehr als %2 Einträge."_s.arg(
-        QDir::toNativeSeparators(path), QString::number(archivefiles::MaxRecords)));
-}
-
 } // namespace
 
 bool Thema::setNr(qint32 v)
@@ -42,8 +36,10 @@ void Thema::setDirName(const QString& v)
 KeyResult Thema::GetNewKey()
 {
     if (m_itCounter >= std::numeric_limits<qint16>::max())
-        return {false, 0, u"Der Ordner \u201E%1\u201C kann keine weiteren Lesezeichen aufnehmen."_s.arg(m_dirName)};
-    ++m_itCounter;
+        return {false, 0,
+                u"Der Ordner \u201E%1\u201C kann keine weiteren Lesezeichen aufnehmen."_s.arg(m_dirName)};
+    // Tree keys carry no sign, so a number is at least 1 whatever the counter was set to.
+    m_itCounter = qMax<qint16>(m_itCounter + 1, 1);
     return {true, m_itCounter, {}};
 }
 
@@ -73,8 +69,7 @@ FileResult Thema::LoadBookmarks(const QString& appPath)
         m_itCounter = 0;
         return FileResult::success();
     }
-    const qint64 limit = qint64(archivefiles::MaxRecords + 1) * archivefiles::FolderRecordSize;
-    const auto file = filestore::read(path, limit);
+    const auto file = archivefiles::readRecordFile(path, archivefiles::FolderRecordSize);
     if (!file.result)
         return file.result;
     if (!file.exists) {
@@ -84,9 +79,6 @@ FileResult Thema::LoadBookmarks(const QString& appPath)
         m_itCounter = 0;
         return FileResult::success();
     }
-    if (file.data.size() / archivefiles::FolderRecordSize > archivefiles::MaxRecords)
-        return tooManyRecords(path);
-
     int maxNr = 0;
     auto bookmarks = archivefiles::parseFolder(file.data, m_nr, &maxNr);
     if (bookmarks->isEmpty()) {

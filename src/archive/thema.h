@@ -63,13 +63,15 @@ public:
     // as numbers, and clears IsEdit. On failure the old file is intact and IsEdit stays
     // true. A folder without a bookmark collection writes nothing: it never had
     // bookmarks of its own to store, and a file already there keeps what it holds.
+    // A FileName that leaves no plain file name (archivefiles::safeFileName) is refused.
     FileResult SaveBookmarks(const QString& appPath);
 
     // Reads the folder file. When it holds bookmarks they become colBookmark and the
     // counter is set so that GetNewKey gives a number none of them has; when it holds
     // none the counter is 0 and colBookmark stays as it was. A missing file is created
     // empty. A file that cannot be read, or that holds more records than bookmark
-    // numbers exist, gives a failure and changes nothing.
+    // numbers exist, gives a failure and changes nothing. A FileName that leaves no
+    // plain file name reads as a folder without bookmarks.
     FileResult LoadBookmarks(const QString& appPath);
 
 private:

@@ -16,6 +16,7 @@
 #include <QWebEngineFindTextResult>
 #include <QWebEngineFullScreenRequest>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -264,7 +265,7 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
     connect(page, &QWebEnginePage::loadStarted, this, &WebEngineView::onLoadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, &WebEngineView::onLoadFinished);
     connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { Q_EMIT StatusTextChange(url); });
-    connect(page, &QWebEnginePage::titleChanged, this, [this](const QString&) { refreshTitle(false); });
+    connect(page, &QWebEnginePage::titleChanged, this, &WebEngineView::onTitleChanged);
 
     connect(page, &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult& r) {
         Q_EMIT FindTextFinished(r.activeMatch(), r.numberOfMatches());
@@ -280,29 +281,11 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
 
     // The engine waits for the answer: the dialog runs inside the signal.
     connect(page, &QWebEnginePage::authenticationRequired, this, [this](const QUrl& url, QAuthenticator* auth) {
-        CredentialsRequest r{url.host(), auth->realm(), false};
-        QString user = auth->user();
-        QString password;
-        if (pageDialogs() && pageDialogs()->authenticate(this, r, &user, &password)) {
-            auth->setUser(user);
-            auth->setPassword(password);
-        } else {
-            *auth = QAuthenticator(); // refused: the engine shows the server's answer
-        }
-        password.fill(u'\0');
+        answerLogin(CredentialsRequest{url.host(), auth->realm(), false}, auth);
     });
     connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
             [this](const QUrl&, QAuthenticator* auth, const QString& proxyHost) {
-                CredentialsRequest r{proxyHost, auth->realm(), true};
-                QString user = auth->user();
-                QString password;
-                if (pageDialogs() && pageDialogs()->authenticate(this, r, &user, &password)) {
-                    auth->setUser(user);
-                    auth->setPassword(password);
-                } else {
-                    *auth = QAuthenticator();
-                }
-                password.fill(u'\0');
+                answerLogin(CredentialsRequest{proxyHost, auth->realm(), true}, auth);
             });
 
     connect(page, &QWebEnginePage::featurePermissionRequested, this,
@@ -320,6 +303,21 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
                     },
                     Qt::QueuedConnection);
             });
+}
+
+// The engine waits for the answer: the dialog runs inside its signal. The password
+// only passes through to the engine and is wiped here.
+void WebEngineView::answerLogin(const CredentialsRequest& request, QAuthenticator* auth)
+{
+    QString user = auth->user();
+    QString password;
+    if (pageDialogs() && pageDialogs()->authenticate(this, request, &user, &password)) {
+        auth->setUser(user);
+        auth->setPassword(password);
+    } else {
+        *auth = QAuthenticator(); // refused: the engine shows the server's answer
+    }
+    password.fill(u'\0');
 }
 
 WebEngineView::~WebEngineView()
@@ -544,6 +542,11 @@ void WebEngineView::beforeNavigate(const QUrl& url)
 void WebEngineView::onLoadStarted()
 {
     m_busy = true;
+    m_titleSeenSinceStart = false;
+    m_completePending = false;
+    // Answers to title queries of the previous load no longer count.
+    ++m_loadGeneration;
+    m_titleQueries = 0;
     Q_EMIT DownloadBegin();
     const QUrl target = m_page->requestedUrl();
     Q_EMIT StatusTextChange(u"Lade %1 ..."_s.arg(target.toDisplayString()));
@@ -554,25 +557,52 @@ void WebEngineView::onLoadFinished(bool)
     m_busy = false;
     m_hasDocument = true;
     Q_EMIT DownloadComplete();
-    refreshTitle(true);
+    m_completeUrl = LocationURL();
+    m_completePending = true;
+    // The title asked for after the engine's last title change is the new document's;
+    // only a load that changed no title (a reload, say) needs to ask again.
+    if (!m_titleSeenSinceStart)
+        queryTitle();
+    else if (m_titleQueries == 0)
+        completeNavigation();
+    // A page that never answers still completes its navigation.
+    if (m_completePending) {
+        QPointer<WebEngineView> self(this);
+        const int generation = m_loadGeneration;
+        QTimer::singleShot(2000, this, [self, generation] {
+            if (self && self->m_completePending && self->m_loadGeneration == generation)
+                self->completeNavigation();
+        });
+    }
+}
+
+void WebEngineView::onTitleChanged()
+{
+    m_titleSeenSinceStart = true;
+    queryTitle();
 }
 
 // The engine's title() falls back to the address for a page without <title>; the
 // document's own title is asked for instead.
-void WebEngineView::refreshTitle(bool thenComplete)
+void WebEngineView::queryTitle()
 {
+    ++m_titleQueries;
     QPointer<WebEngineView> self(this);
-    const QString url = LocationURL();
-    m_page->runJavaScript(u"document.title"_s, QWebEngineScript::ApplicationWorld,
-                                  [self, thenComplete, url](const QVariant& result) {
-                                      if (!self || self->m_destroying)
-                                          return;
-                                      self->m_documentTitle = result.toString();
-                                      if (thenComplete) {
-                                          Q_EMIT self->NavigateComplete2(url);
-                                          Q_EMIT self->StatusTextChange(u"Fertig"_s);
-                                      } else {
-                                          Q_EMIT self->TitleChange(self->m_documentTitle);
-                                      }
-                                  });
+    const int generation = m_loadGeneration;
+    m_page->runJavaScript(u"document.title"_s, QWebEngineScript::ApplicationWorld, [self, generation](const QVariant& result) {
+        if (!self || self->m_destroying || generation != self->m_loadGeneration)
+            return;
+        --self->m_titleQueries;
+        self->m_documentTitle = result.toString();
+        Q_EMIT self->TitleChange(self->m_documentTitle);
+        if (self->m_completePending && self->m_titleQueries == 0)
+            self->completeNavigation();
+    });
+}
+
+void WebEngineView::completeNavigation()
+{
+    m_completePending = false;
+    Q_EMIT NavigateComplete2(m_completeUrl);
+    Q_EMIT StatusTextChange(u"Fertig"_s);
 }

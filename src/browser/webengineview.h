@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+struct CredentialsRequest;
+class QAuthenticator;
 class QWebEngineCertificateError;
 class QWebEngineDownloadRequest;
 class QWebEngineFullScreenRequest;
@@ -60,13 +62,16 @@ public:
     static QString permissionText(int feature);
 
 private:
+    void answerLogin(const CredentialsRequest& request, QAuthenticator* auth);
     static void onDownloadRequested(QWebEngineDownloadRequest* request);
     void onCertificateError(const QWebEngineCertificateError& error);
     void onFullScreenRequested(QWebEngineFullScreenRequest request);
     void leaveFullScreen();
     void onLoadStarted();
     void onLoadFinished(bool ok);
-    void refreshTitle(bool thenComplete);
+    void onTitleChanged();
+    void queryTitle();
+    void completeNavigation();
 
     QWebEngineView* m_view = nullptr;
     // The page stays ours while a full-screen window shows it.
@@ -77,4 +82,9 @@ private:
     bool m_destroying = false;
     bool m_hasDocument = false;
     QString m_documentTitle;
+    int m_loadGeneration = 0;
+    int m_titleQueries = 0;           // title queries sent and not yet answered
+    bool m_titleSeenSinceStart = false; // the engine changed the title during this load
+    bool m_completePending = false;     // loaded; NavigateComplete2 waits for the title
+    QString m_completeUrl;
 };

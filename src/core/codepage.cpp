@@ -1,6 +1,7 @@
 #include "core/codepage.h"
 
 #include <array>
+#include <cstring>
 
 namespace codepage {
 namespace {
@@ -25,38 +26,59 @@ char encodeOne(char16_t c)
 
 } // namespace
 
+qsizetype encodeInto(QStringView text, char* out, qsizetype capacity)
+{
+    qsizetype n = 0;
+    const QChar* c = text.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size && n < capacity; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u < 0x80) {
+            out[n++] = static_cast<char>(u);
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && i + 1 < size && c[i + 1].isLowSurrogate()) {
+            ++i; // one character outside the code page, one replacement
+            out[n++] = '?';
+            continue;
+        }
+        out[n++] = encodeOne(u);
+    }
+    return n;
+}
+
 QByteArray encode(QStringView text)
 {
-    // At most one byte per UTF-16 unit; written through a pointer, as large exports
-    // spend most of their time here.
+    // At most one byte per UTF-16 unit.
     QByteArray out(text.size(), Qt::Uninitialized);
-    char* d = out.data();
-    const QChar* s = text.data();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < 0x80) {
-            *d++ = static_cast<char>(c);
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
-            ++i; // one character outside the code page, one replacement
-            *d++ = '?';
-            continue;
-        }
-        *d++ = encodeOne(c);
-    }
-    out.truncate(d - out.constData());
+    out.truncate(encodeInto(text, out.data(), out.size()));
     return out;
 }
 
 QString decode(QByteArrayView bytes)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* d = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        d[i] = (b >= 0x80 && b <= 0x9F) ? QChar(kHigh[b - 0x80]) : QChar(char16_t(b));
+    // Latin-1 everywhere but 0x80..0x9F: widen the whole text in one go, then patch
+    // that range when the text has any of it.
+    QString out = QString::fromLatin1(bytes);
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    // Eight bytes at a time: a byte of that range has bit 7 set and bits 6 and 5 clear.
+    constexpr quint64 kTop = 0x8080808080808080ULL;
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        memcpy(&w, b + i, 8);
+        high |= w & ~(w << 1) & ~(w << 2) & kTop;
+    }
+    for (; i < n; ++i)
+        high |= (b[i] & 0xE0) == 0x80;
+    if (high) {
+        QChar* d = out.data();
+        for (qsizetype i = 0; i < n; ++i) {
+            if ((b[i] & 0xE0) == 0x80)
+                d[i] = QChar(kHigh[b[i] - 0x80]);
+        }
     }
     return out;
 }

@@ -2,29 +2,38 @@
 
 #include "core/codepage.h"
 
+#include <cstring>
+
+char* RecordWriter::grow(qsizetype n)
+{
+    const qsizetype at = m_bytes.size();
+    m_bytes.resize(at + n);
+    return m_bytes.data() + at;
+}
+
 void RecordWriter::putInt16(qint16 value)
 {
     const auto u = static_cast<quint16>(value);
-    m_bytes.append(static_cast<char>(u & 0xFF));
-    m_bytes.append(static_cast<char>(u >> 8));
+    char* d = grow(2);
+    d[0] = static_cast<char>(u & 0xFF);
+    d[1] = static_cast<char>(u >> 8);
 }
 
 void RecordWriter::putInt32(qint32 value)
 {
     const auto u = static_cast<quint32>(value);
-    for (int shift = 0; shift < 32; shift += 8)
-        m_bytes.append(static_cast<char>((u >> shift) & 0xFF));
+    char* d = grow(4);
+    for (int i = 0; i < 4; ++i)
+        d[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
 }
 
 void RecordWriter::putText(QStringView text, qsizetype width)
 {
     // One byte per character, so cutting the bytes cuts after the width-th character
     // and never splits a character outside the BMP.
-    QByteArray enc = codepage::encode(text);
-    if (enc.size() > width)
-        enc.truncate(width);
-    m_bytes.append(enc);
-    m_bytes.append(width - enc.size(), ' ');
+    char* d = grow(width);
+    const qsizetype n = codepage::encodeInto(text, d, width);
+    memset(d + n, ' ', width - n);
 }
 
 char RecordReader::byteAt(qsizetype i) const

@@ -21,6 +21,8 @@ public:
     qsizetype size() const { return m_bytes.size(); }
 
 private:
+    char* grow(qsizetype n); // appends n bytes to fill in
+
     QByteArray m_bytes;
 };
 

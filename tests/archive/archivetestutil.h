@@ -23,7 +23,8 @@ inline void pad(QByteArray& out, const QByteArray& text, int width)
 }
 
 // Book.bkm: key (4), number (4), folder name (200), file name (128).
-inline QByteArray indexRecord(qint32 sequenz, qint32 nr, const QByteArray& dirName, const QByteArray& fileName)
+inline QByteArray indexRecord(qint32 sequenz, qint32 nr, const QByteArray& dirName,
+                              const QByteArray& fileName)
 {
     QByteArray r;
     le(r, sequenz, 4);
@@ -35,7 +36,8 @@ inline QByteArray indexRecord(qint32 sequenz, qint32 nr, const QByteArray& dirNa
 }
 
 // Folder file: number (2), title (200), address (200), description (320).
-inline QByteArray folderRecord(qint16 nr, const QByteArray& titel, const QByteArray& url, const QByteArray& info)
+inline QByteArray folderRecord(qint16 nr, const QByteArray& titel, const QByteArray& url,
+                               const QByteArray& info)
 {
     QByteArray r;
     le(r, nr, 2);

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,9 +73,8 @@ struct Archive
 
 void failOn(FileOp failing, const QString& name)
 {
-    filestore::setFaultHook([=](FileOp op, const QString& path) {
-        return op == failing && QFileInfo(path).fileName() == name;
-    });
+    filestore::setFaultHook(
+        [=](FileOp op, const QString& path) { return op == failing && QFileInfo(path).fileName() == name; });
 }
 
 } // namespace
@@ -92,8 +92,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<FileOp>("op");
         for (const QString& file : {u"1.bkm"_s, u"2.bkm"_s, u"Book.bkm"_s}) {
-            for (auto [op, name] : {std::pair{FileOp::Open, "open"}, {FileOp::Write, "write (disk full)"},
-                                    {FileOp::Flush, "flush"}, {FileOp::Rename, "rename"}})
+            for (auto [op, name] : {std::pair{FileOp::Open, "open"},
+                                    {FileOp::Write, "write (disk full)"},
+                                    {FileOp::Flush, "flush"},
+                                    {FileOp::Rename, "rename"}})
                 QTest::addRow("%s %s", qPrintable(file), name) << file << op;
         }
     }
@@ -144,17 +146,34 @@ private Q_SLOTS:
     void readOnlyFolder()
     {
         Archive a;
-        QFile::setPermissions(a.dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-        const bool writable = ::access(qPrintable(a.dir.path()), W_OK) == 0;
-        if (writable) {
-            QFile::setPermissions(a.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            QSKIP("permissions do not bind this user (root)");
+        // Permission bits do not bind root; the immutable attribute does.
+        struct Lock
+        {
+            QString path;
+            bool immutable = false;
+            ~Lock()
+            {
+                if (immutable)
+                    QProcess::execute(u"chattr"_s, {u"-i"_s, path});
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            }
+        } lock{a.dir.path()};
+        QFile::setPermissions(lock.path, QFile::ReadOwner | QFile::ExeOwner);
+        if (::access(qPrintable(lock.path), W_OK) == 0)
+            lock.immutable = QProcess::execute(u"chattr"_s, {u"+i"_s, lock.path}) == 0;
+        QFile probe(a.dir.filePath(u"probe"_s));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.close();
+            probe.remove();
+            QSKIP("cannot make a folder read-only here");
         }
+
         const FileResult r = a.book.SaveAllThema();
-        QFile::setPermissions(a.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!r);
+        QVERIFY(!r.error.isEmpty());
         QCOMPARE(a.files(), a.before);
         QVERIFY(a.book.IsEdit());
+        QVERIFY(a.folder(1)->IsEdit() && a.folder(2)->IsEdit());
     }
 
     void deleteFolderFileFails()

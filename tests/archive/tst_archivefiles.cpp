@@ -20,7 +20,8 @@ using namespace archivetest;
 
 namespace {
 
-std::shared_ptr<Bookmark> bookmark(qint16 nr, const QString& titel, const QString& url, const QString& info = {})
+std::shared_ptr<Bookmark> bookmark(qint16 nr, const QString& titel, const QString& url,
+                                   const QString& info = {})
 {
     auto b = std::make_shared<Bookmark>();
     b->setNr(nr);
@@ -79,11 +80,16 @@ private Q_SLOTS:
         QVERIFY(!book.IsEdit());
         QVERIFY(!a->IsEdit());
 
-        QCOMPARE(readAll(book.indexPath()),
-                 indexRecord(12, 1, "B\xFC" "cher \x80", "12.bkm") + indexRecord(70000, 2, "Leer", "70000.bkm"));
-        QCOMPARE(readAll(dir.filePath(u"12.bkm"_s)),
-                 folderRecord(1, "  Stra\xDF" "e  ", "http://a/", "Zeile 1\r\nZeile 2")
-                     + folderRecord(2, "Zwei", "http://b/", ""));
+        QCOMPARE(readAll(book.indexPath()), indexRecord(12, 1,
+                                                        "B\xFC"
+                                                        "cher \x80",
+                                                        "12.bkm") +
+                                                indexRecord(70000, 2, "Leer", "70000.bkm"));
+        QCOMPARE(readAll(dir.filePath(u"12.bkm"_s)), folderRecord(1,
+                                                                  "  Stra\xDF"
+                                                                  "e  ",
+                                                                  "http://a/", "Zeile 1\r\nZeile 2") +
+                                                         folderRecord(2, "Zwei", "http://b/", ""));
         // A changed folder that never had bookmarks gets no file …
         QVERIFY(!QFileInfo::exists(dir.filePath(u"70000.bkm"_s)));
         QCOMPARE(a->Nr(), 7); // saving leaves the numbers in memory alone
@@ -112,6 +118,24 @@ private Q_SLOTS:
         QCOMPARE(b->Item(1)->Info(), u"Zeile 1\r\nZeile 2"_s);
         QCOMPARE(b->Item(2)->Nr(), 2);
         QCOMPARE(b->Key(2), u">1|2"_s);
+    }
+
+    void unreadFolderKeepsItsFile()
+    {
+        // A folder renamed before its bookmarks were read has none in memory; saving it
+        // must not take the stored ones away.
+        QTemporaryDir dir;
+        const QByteArray stored = folderRecord(1, "bleibt", "http://b/", "");
+        QVERIFY(writeAll(dir.filePath(u"Book.bkm"_s), indexRecord(1, 1, "Alt", "1.bkm")));
+        QVERIFY(writeAll(dir.filePath(u"1.bkm"_s), stored));
+        Book book(dir.path());
+        QVERIFY(book.LoadAllThema().found);
+        book.colThema()->Item(1)->setDirName(u"Neu"_s);
+        book.setIsEdit(true);
+        QVERIFY(book.SaveAllThema());
+        QCOMPARE(readAll(dir.filePath(u"1.bkm"_s)), stored);
+        QCOMPARE(readAll(book.indexPath()), indexRecord(1, 1, "Neu", "1.bkm"));
+        QVERIFY(!book.anyEdit());
     }
 
     void fieldWidths_data()
@@ -261,8 +285,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(writeAll(dir.filePath(u"Book.bkm"_s),
-                         indexRecord(1, 40000, "a", "1.bkm") + indexRecord(2, -70000, "b", "2.bkm")
-                             + indexRecord(3, std::numeric_limits<qint32>::min(), "c", "3.bkm")));
+                         indexRecord(1, 40000, "a", "1.bkm") + indexRecord(2, -70000, "b", "2.bkm") +
+                             indexRecord(3, std::numeric_limits<qint32>::min(), "c", "3.bkm")));
         Book book(dir.path());
         QVERIFY(book.LoadAllThema().found);
         QList<qint32> got;
@@ -479,10 +503,10 @@ private Q_SLOTS:
         const QByteArray lizenz = QDir(dir.path()).filePath(u"Lizenz.txt"_s).toUtf8();
         QVERIFY(lizenz.endsWith("/Lizenz.txt"));
         QCOMPARE(readAll(dir.filePath(u"1.bkm"_s)),
-                 folderRecord(1, "Tamarex Software-Lizenzvertrag", lizenz, "")
-                     + folderRecord(2, "Downloadseite zur Tamarex Software und Dokumentation",
-                                    sitesettings::makerDownloadUrl().toLatin1(), "")
-                     + folderRecord(3, "Die Website von Velkona", sitesettings::makerSiteUrl().toLatin1(), ""));
+                 folderRecord(1, "Tamarex Software-Lizenzvertrag", lizenz, "") +
+                     folderRecord(2, "Downloadseite zur Tamarex Software und Dokumentation",
+                                  sitesettings::makerDownloadUrl().toLatin1(), "") +
+                     folderRecord(3, "Die Website von Velkona", sitesettings::makerSiteUrl().toLatin1(), ""));
 
         // Loaded again at once: the folder is there and its key is counted.
         QCOMPARE(book.colThema()->Count(), 1);

@@ -43,6 +43,31 @@ class TestArchiveModel : public QObject
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
+    void collectionPositions()
+    {
+        // 1-based at the boundary: Insert(pos) leaves the item standing at pos.
+        Collection<Bookmark> c;
+        auto a = std::make_shared<Bookmark>();
+        auto b = std::make_shared<Bookmark>();
+        auto x = std::make_shared<Bookmark>();
+        QVERIFY(!c.Item(1));
+        c.Add(a, u">1|1"_s);
+        c.Add(b);
+        QVERIFY(c.Insert(2, x));
+        QCOMPARE(c.Item(1), a);
+        QCOMPARE(c.Item(2), x);
+        QCOMPARE(c.Item(3), b);
+        QCOMPARE(c.Key(1), u">1|1"_s);
+        QVERIFY(c.Key(2).isEmpty());
+        QVERIFY(!c.Insert(0, x) && !c.Insert(5, x));
+        QVERIFY(c.Insert(4, x)); // Count()+1 appends
+        QVERIFY(!c.Remove(0) && !c.Remove(5));
+        QVERIFY(c.Remove(1));
+        QCOMPARE(c.Count(), 3);
+        QCOMPARE(c.Item(1), x);
+        QVERIFY(!c.Item(4));
+    }
+
     void bookKeys()
     {
         QTemporaryDir dir;
@@ -59,23 +84,26 @@ private Q_SLOTS:
     void bookKeyLimit_data()
     {
         QTest::addColumn<qint32>("sequenzMax");
-        QTest::newRow("last folder number") << qint32(32766);
-        QTest::newRow("past folder numbers") << qint32(32767);
-        QTest::newRow("largest 32-bit") << std::numeric_limits<qint32>::max();
+        QTest::addColumn<qint32>("expected"); // 0: refused
+        QTest::newRow("last folder number") << qint32(32766) << qint32(32767);
+        QTest::newRow("past folder numbers") << qint32(32767) << qint32(0);
+        QTest::newRow("largest 32-bit") << std::numeric_limits<qint32>::max() << qint32(0);
+        QTest::newRow("negative counter") << qint32(-10) << qint32(1);
     }
     void bookKeyLimit()
     {
         QFETCH(qint32, sequenzMax);
+        QFETCH(qint32, expected);
         QTemporaryDir dir;
         Book book(dir.path());
         book.setSequenzMax(sequenzMax);
         const KeyResult k = book.GetNewKey();
-        if (sequenzMax < 32767) {
-            QVERIFY(k);
-            QCOMPARE(k.key, 32767);
+        QCOMPARE(bool(k), expected != 0);
+        if (k) {
+            QCOMPARE(k.key, expected);
+            QCOMPARE(book.SequenzMax(), expected);
         } else {
             // A folder number above 32767 cannot be stored: refused, counter kept.
-            QVERIFY(!k);
             QVERIFY(!k.error.isEmpty());
             QCOMPARE(book.SequenzMax(), sequenzMax);
         }
@@ -105,6 +133,10 @@ private Q_SLOTS:
         QVERIFY(!refused.error.isEmpty());
         full.setItCounter(32766); // the refusal left the counter where it was
         QVERIFY(full.GetNewKey());
+
+        Thema negative;
+        negative.setItCounter(-4);
+        QCOMPARE(negative.GetNewKey().key, 1);
     }
 
     void folderNumberRange_data()

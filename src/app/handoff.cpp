@@ -1,0 +1,300 @@
+#include "app/handoff.h"
+
+#include "app/appglobals.h"
+#include "app/mdiform1.h"
+#include "app/platform.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using HandoffProtocol::Kind;
+using HandoffProtocol::Reader;
+
+HandoffServer::HandoffServer(MDIForm1& frame, const QString& name)
+    : QObject(&frame), m_frame(frame), m_name(name)
+{
+    setObjectName(u"HandoffServer"_s);
+}
+
+HandoffServer::~HandoffServer()
+{
+    stop();
+}
+
+namespace {
+bool peerAnswers(const QString& name)
+{
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    const bool up = probe.waitForConnected(1000);
+    probe.abort();
+    return up;
+}
+} // namespace
+
+HandoffServer::StartResult HandoffServer::start()
+{
+    if (isListening())
+        return StartResult::Listening;
+
+    // Without the lock two start-ups could both find the name free, and the later
+    // listen would silently take the socket file from the earlier one.
+    const bool absolute = QDir::isAbsolutePath(m_name);
+    QLockFile lock((absolute ? m_name : QDir(QDir::tempPath()).filePath(m_name)) + u".lock"_s);
+    (void)lock.tryLock(3000); // a lock we cannot get must not keep the program from starting
+
+    if (peerAnswers(m_name))
+        return StartResult::PeerRunning;
+    // Nobody answers: whatever is left at the name is a crashed instance's socket.
+    QLocalServer::removeServer(m_name);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->setMaxPendingConnections(MaxConnections);
+    if (!m_server->listen(m_name)) {
+        delete m_server;
+        m_server = nullptr;
+        return StartResult::Failed;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &HandoffServer::onNewConnection);
+    return StartResult::Listening;
+}
+
+void HandoffServer::stop()
+{
+    if (!m_server)
+        return;
+    const QList<QLocalSocket*> open = m_connections.keys();
+    m_connections.clear();
+    for (QLocalSocket* s : open) {
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
+    m_server->close();
+    delete m_server;
+    m_server = nullptr;
+}
+
+bool HandoffServer::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+void HandoffServer::onNewConnection()
+{
+    while (m_server && m_server->hasPendingConnections()) {
+        QLocalSocket* socket = m_server->nextPendingConnection();
+        if (m_connections.size() >= MaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_connections.insert(socket, Connection{});
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            m_connections.remove(socket);
+            socket->deleteLater();
+        });
+        // A peer that sends half a request and stalls must not hold a slot forever.
+        auto* timer = new QTimer(socket);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, socket] {
+            auto it = m_connections.find(socket);
+            if (it != m_connections.end() && !it->answered) {
+                m_connections.erase(it);
+                socket->disconnect(this);
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        timer->start(m_requestTimeoutMs);
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
+    }
+}
+
+void HandoffServer::onReadyRead(QLocalSocket* socket)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end()) {
+        socket->readAll();
+        return;
+    }
+    const QByteArray bytes = socket->readAll();
+    if (it->answered)
+        return; // one request per connection; the rest of a flood is dropped
+    const Reader::Status st = it->reader.feed(bytes);
+    if (st == Reader::Status::Incomplete)
+        return;
+    it->answered = true;
+    const Kind kind = it->reader.kind();
+    const std::optional<QString> text = HandoffProtocol::decodeText(it->reader.payload());
+    const bool request = kind == Kind::Captions || kind == Kind::Open || kind == Kind::Raise;
+    if (st == Reader::Status::Malformed || !request || !text) {
+        m_connections.remove(socket);
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (kind == Kind::Captions) {
+        answer(socket, Kind::CaptionList, HandoffProtocol::encodeCaptions({m_frame.windowTitle()}));
+        return;
+    }
+    // The frame, and with it this server and the socket, may go while a window is
+    // being created; answer only what is still there.
+    QPointer<QLocalSocket> alive(socket);
+    QPointer<HandoffServer> self(this);
+    Handoff::FrameWndProc(m_frame, kind, *text);
+    if (self && alive)
+        answer(socket, Kind::Done, {});
+}
+
+void HandoffServer::answer(QLocalSocket* socket, Kind kind, const QByteArray& payload)
+{
+    socket->write(HandoffProtocol::encode(kind, payload));
+    socket->disconnectFromServer(); // flushes first
+}
+
+namespace Handoff {
+
+QString serverName(const AppGlobals& app)
+{
+    const QFileInfo info(app.AppPath);
+    const QString path = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(app.AppPath);
+    const QString base = HandoffProtocol::socketName(app.AppTitle, path, quint64(::getuid()));
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? base : QDir(runtime).filePath(base);
+}
+
+HandoffServer* serverOf(const MDIForm1& frame)
+{
+    return frame.findChild<HandoffServer*>(u"HandoffServer"_s, Qt::FindDirectChildrenOnly);
+}
+
+HandoffServer::StartResult HookFrame(MDIForm1& frame)
+{
+    HandoffServer* server = serverOf(frame);
+    if (!server)
+        server = new HandoffServer(frame, serverName(frame.app()));
+    return server->start();
+}
+
+void UnhookFrame(MDIForm1& frame)
+{
+    if (HandoffServer* server = serverOf(frame))
+        server->stop();
+}
+
+namespace {
+void restore(MDIForm1& frame)
+{
+    frame.setWindowState(frame.windowState() & ~Qt::WindowMinimized);
+    frame.show();
+    frame.raise();
+    frame.activateWindow();
+}
+} // namespace
+
+void FrameWndProc(MDIForm1& frame, Kind kind, const QString& text)
+{
+    // A faulty hand-off must never stop the running instance: each step on its own.
+    AppGlobals& app = frame.app();
+    if (kind == Kind::Raise) {
+        try {
+            restore(frame);
+        } catch (...) {
+        }
+        return;
+    }
+    if (kind != Kind::Open)
+        return;
+    try {
+        // The sender's clipboard dies with the sender on X11 and Wayland; holding the
+        // same text here keeps the address on the clipboard after the hand-off.
+        if (!text.isEmpty() && app.platform)
+            app.platform->setClipboardText(text);
+    } catch (...) {
+    }
+    if (app.AcceptHandoff) {
+        try {
+            frame.NextUrl = text;
+            frame.NewBrowser();
+        } catch (...) {
+        }
+        frame.NextUrl.clear();
+    }
+    if (frame.isMinimized()) {
+        try {
+            restore(frame);
+            frame.applyArrangement();
+        } catch (...) {
+        }
+    }
+}
+
+namespace {
+std::optional<Reader> request(const QString& name, Kind kind, const QByteArray& payload, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    auto left = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(left()))
+        return std::nullopt;
+    socket.write(HandoffProtocol::encode(kind, payload));
+    while (socket.bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !socket.waitForBytesWritten(left()))
+            return std::nullopt;
+    }
+    Reader reader;
+    while (reader.status() == Reader::Status::Incomplete) {
+        if (socket.bytesAvailable() == 0) {
+            if (deadline.hasExpired())
+                return std::nullopt;
+            const bool more = socket.waitForReadyRead(left());
+            if (!more && socket.bytesAvailable() == 0)
+                return std::nullopt;
+        }
+        reader.feed(socket.readAll());
+    }
+    if (reader.status() != Reader::Status::Complete)
+        return std::nullopt;
+    return reader;
+}
+} // namespace
+
+std::optional<QStringList> queryCaptions(const QString& name, int timeoutMs)
+{
+    const std::optional<Reader> r = request(name, Kind::Captions, {}, timeoutMs);
+    if (!r || r->kind() != Kind::CaptionList)
+        return std::nullopt;
+    return HandoffProtocol::decodeCaptions(r->payload());
+}
+
+bool sendRequest(const QString& name, Kind kind, const QString& text, int timeoutMs)
+{
+    const std::optional<Reader> r = request(name, kind, text.toUtf8(), timeoutMs);
+    return r && r->kind() == Kind::Done;
+}
+
+bool handOff(AppGlobals& app, const QString& name, const QString& commandLine)
+{
+    if (commandLine.isEmpty())
+        return sendRequest(name, Kind::Raise);
+    if (app.platform)
+        app.platform->setClipboardText(commandLine);
+    return sendRequest(name, Kind::Open, commandLine);
+}
+
+} // namespace Handoff

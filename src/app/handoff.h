@@ -1,0 +1,99 @@
+#pragma once
+// Single instance: the running frame listens on a local socket that only the same
+// user can reach, and a second start of the same installation hands its address
+// over that socket and ends.
+//
+// Receiving side: HookFrame starts the frame's server (and tells whether another
+// live instance already holds the name), UnhookFrame closes it, and FrameWndProc
+// handles one request on the user-interface thread. Sending side: queryCaptions and
+// handOff, which block the second start for at most AnswerTimeoutMs per request.
+
+#include "app/handoffprotocol.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct AppGlobals;
+class MDIForm1;
+class QLocalServer;
+class QLocalSocket;
+
+class HandoffServer : public QObject
+{
+    Q_OBJECT
+public:
+    enum class StartResult {
+        Listening,   // this frame is the one others hand off to
+        PeerRunning, // a live instance of this installation answers on the name
+        Failed,      // nobody answers and the name could not be taken
+    };
+
+    // A child of the frame; `name` is a full socket path or a bare name.
+    HandoffServer(MDIForm1& frame, const QString& name);
+    ~HandoffServer() override;
+
+    // Probes the name, removes a socket file left by a crashed instance, listens
+    // with access for this user only. Start-ups racing for the name are serialised
+    // by a lock file beside the socket.
+    StartResult start();
+    void stop();
+    bool isListening() const;
+    QString name() const { return m_name; }
+
+    // A connection that has not delivered a whole request by then is dropped.
+    void setRequestTimeout(int ms) { m_requestTimeoutMs = ms; }
+    // Connections beyond this many at once are closed unanswered.
+    static constexpr int MaxConnections = 16;
+
+private:
+    struct Connection
+    {
+        HandoffProtocol::Reader reader;
+        bool answered = false;
+    };
+    void onNewConnection();
+    void onReadyRead(QLocalSocket* socket);
+    void answer(QLocalSocket* socket, HandoffProtocol::Kind kind, const QByteArray& payload);
+
+    MDIForm1& m_frame;
+    QString m_name;
+    QLocalServer* m_server = nullptr;
+    QHash<QLocalSocket*, Connection> m_connections;
+    int m_requestTimeoutMs = 5000;
+};
+
+namespace Handoff {
+
+// How long a second start waits for the running instance to answer one request.
+constexpr int AnswerTimeoutMs = 5000;
+
+// The socket of this installation (AppTitle, AppPath) for the current user, in the
+// user's runtime folder.
+QString serverName(const AppGlobals& app);
+
+// Starts the frame's server; the frame owns it.
+HandoffServer::StartResult HookFrame(MDIForm1& frame);
+// Closes the frame's server, if it has one.
+void UnhookFrame(MDIForm1& frame);
+HandoffServer* serverOf(const MDIForm1& frame);
+
+// Handles one request: Open opens `text` in a new browser window while the frame
+// accepts hand-offs and restores a minimised frame with the chosen arrangement;
+// Raise brings the frame to the front and restores it when minimised.
+void FrameWndProc(MDIForm1& frame, HandoffProtocol::Kind kind, const QString& text);
+
+// The captions the running instance reports; nullopt when nobody answered in time.
+std::optional<QStringList> queryCaptions(const QString& name, int timeoutMs = AnswerTimeoutMs);
+// Sends Open or Raise and waits until the running instance has handled it. False
+// when nobody answered in time.
+bool sendRequest(const QString& name, HandoffProtocol::Kind kind, const QString& text = {},
+                 int timeoutMs = AnswerTimeoutMs);
+// The second start's part: an address goes onto the clipboard and with an Open
+// request; no address asks the running frame to come to the front.
+bool handOff(AppGlobals& app, const QString& name, const QString& commandLine);
+
+} // namespace Handoff

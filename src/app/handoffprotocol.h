@@ -1,0 +1,80 @@
+#pragma once
+// The wire format between a second start and the running instance, and the title
+// search over the captions a running frame reports. QtCore only, so it is tested
+// without a display or a socket.
+//
+// A message is a 10-byte header followed by its payload:
+//   "TMRX" | version (1 byte, = 1) | kind (1 byte) | payload length (4 bytes, big-endian)
+// One request per connection; the running instance answers each request once and
+// closes the connection.
+//
+//   request        payload                      answer
+//   Captions 'C'   empty                        CaptionList 'L': the frame captions
+//   Open     'O'   the address, UTF-8           Done 'D' once the request is handled
+//   Raise    'R'   empty                        Done 'D'
+//
+// CaptionList payload: a 4-byte big-endian count, then per caption a 4-byte length
+// and its UTF-8 bytes.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace HandoffProtocol {
+
+enum class Kind : quint8 {
+    Captions = 'C',
+    Open = 'O',
+    Raise = 'R',
+    CaptionList = 'L',
+    Done = 'D',
+};
+
+constexpr int HeaderSize = 10;
+// Far above any real address (100,000 characters are at most 300,000 bytes) and low
+// enough that a peer cannot make the running instance buffer without bound.
+constexpr quint32 MaxPayload = 1u << 20;
+
+QByteArray encode(Kind kind, const QByteArray& payload = {});
+
+// Collects the bytes of one message as they arrive.
+class Reader
+{
+public:
+    enum class Status { Incomplete, Complete, Malformed };
+
+    // Adds bytes and says whether a whole message is there. Once Complete or
+    // Malformed, further bytes change nothing (one message per connection).
+    Status feed(const QByteArray& bytes);
+    Status status() const { return m_status; }
+    Kind kind() const { return m_kind; }
+    const QByteArray& payload() const { return m_payload; }
+
+private:
+    Status check();
+
+    QByteArray m_buffer;
+    QByteArray m_payload;
+    Kind m_kind = Kind::Done;
+    Status m_status = Status::Incomplete;
+};
+
+// Strict UTF-8: text that does not decode cleanly is refused, never guessed at.
+std::optional<QString> decodeText(const QByteArray& bytes);
+
+QByteArray encodeCaptions(const QStringList& captions);
+std::optional<QStringList> decodeCaptions(const QByteArray& payload);
+
+// The full caption of the first window whose caption begins with `prefix`
+// (case-sensitive), or `prefix` itself when none does.
+QString FindAppWindow(const QString& prefix, const QStringList& captions);
+// Whether one caption equals `title` exactly.
+bool findWindowExact(const QString& title, const QStringList& captions);
+
+// The local socket name of one installation for one user: derived from the title,
+// the user id and the program folder, so installations and users never meet.
+QString socketName(const QString& appTitle, const QString& appPath, quint64 userId);
+
+} // namespace HandoffProtocol

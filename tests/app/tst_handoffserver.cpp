@@ -1,0 +1,304 @@
+// The running instance's side of the hand-off: the frame's server with a fake web
+// view, driven by the real client from a second thread (the client blocks, the
+// server needs this thread's event loop).
+
+#include "app/handoff.h"
+#include "app/mdiform1.h"
+#include "browser/frmbrowser.h"
+#include "support/appfixture.h"
+
+#include <QAction>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using HandoffProtocol::Kind;
+
+namespace {
+template <typename F> auto offThread(F f)
+{
+    return std::async(std::launch::async, std::move(f));
+}
+
+template <typename T> T await(std::future<T>& f)
+{
+    // The server answers from this thread's event loop while the client waits.
+    for (int i = 0; i < 2000 && f.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++i)
+        QTest::qWait(5);
+    return f.get();
+}
+
+// What a peer sees from the server after sending `bytes` and keeping the line open.
+struct PeerResult
+{
+    bool closedByServer = false;
+    QByteArray received;
+};
+PeerResult rawPeer(const QString& name, const QByteArray& bytes, int waitMs = 5000)
+{
+    QLocalSocket s;
+    s.connectToServer(name);
+    PeerResult r;
+    if (!s.waitForConnected(2000))
+        return r;
+    s.write(bytes);
+    s.waitForBytesWritten(2000);
+    r.closedByServer = s.waitForDisconnected(waitMs) || s.state() == QLocalSocket::UnconnectedState;
+    r.received = s.readAll();
+    return r;
+}
+
+// A socket file whose owner has gone, as a crashed instance leaves it.
+bool makeStaleSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = path.toLocal8Bit();
+    qstrncpy(addr.sun_path, p.constData(), sizeof(addr.sun_path));
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+class tst_HandoffServer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void openAddress_data();
+    void openAddress();
+    void lockedFrameOpensNothing();
+    void restoreReArranges();
+    void raiseRestoresOnly();
+    void reportsCaptions();
+    void badPeers();
+    void stalledPeerTimesOut();
+    void startFindsPeerOrStaleSocket();
+    void silentInstanceIsGivenUp();
+
+private:
+    std::unique_ptr<AppFixture> m_fx;
+    std::unique_ptr<MDIForm1> m_frame;
+    QString m_name;
+};
+
+void tst_HandoffServer::init()
+{
+    m_fx = std::make_unique<AppFixture>();
+    m_fx->loadPref();
+    m_frame = std::make_unique<MDIForm1>(m_fx->app);
+    m_frame->setWindowTitle(m_fx->app.AppTitle);
+    m_frame->resize(800, 600);
+    m_frame->show();
+    m_frame->LockFrame(false);
+    QCOMPARE(Handoff::HookFrame(*m_frame), HandoffServer::StartResult::Listening);
+    m_name = Handoff::serverOf(*m_frame)->name();
+}
+
+void tst_HandoffServer::cleanup()
+{
+    m_frame.reset();
+    m_fx.reset();
+}
+
+void tst_HandoffServer::openAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("plain") << u"http://127.0.0.1:8080/seite.html"_s;
+    QTest::newRow("100000 characters") << u"http://127.0.0.1/"_s + QString(100000, u'q');
+    QTest::newRow("newlines and NUL") << u"http://127.0.0.1/a\nb"_s + QChar(0) + u"c\r\n"_s;
+    QTest::newRow("umlauts") << u"/home/jörg/Übersicht.html"_s;
+}
+
+void tst_HandoffServer::openAddress()
+{
+    QFETCH(QString, address);
+    m_fx->platform.clipboard = u"something else"_s;
+    auto done = offThread([n = m_name, address] { return Handoff::sendRequest(n, Kind::Open, address); });
+    QVERIFY(await(done)); // answered only once the window exists
+    QCOMPARE(m_frame->BrowserCount, qint16(1));
+    QCOMPARE(m_frame->colBrowser().last().second->StartUrl(), address);
+    QCOMPARE(m_fx->lastView()->pendingUrl(), address);
+    QCOMPARE(m_fx->platform.clipboard, address);
+    QVERIFY(m_frame->NextUrl.isEmpty());
+}
+
+void tst_HandoffServer::lockedFrameOpensNothing()
+{
+    m_frame->LockFrame(true); // as while a modal dialog is up
+    auto done =
+        offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/x"_s); });
+    QVERIFY(await(done));
+    QCOMPARE(m_frame->BrowserCount, qint16(0));
+    m_frame->LockFrame(false);
+    QTest::qWait(20);
+    QCOMPARE(m_frame->BrowserCount, qint16(0)); // no trace of the address afterwards
+    QVERIFY(m_frame->NextUrl.isEmpty());
+}
+
+void tst_HandoffServer::restoreReArranges()
+{
+    // Two windows left where they were, then "Nebeneinander" chosen and the frame
+    // minimised: a hand-off the frame cannot accept still restores it and lays the
+    // windows out side by side again.
+    m_frame->VisitUrl(u"http://127.0.0.1/1"_s);
+    m_frame->VisitUrl(u"http://127.0.0.1/2"_s);
+    const auto wins = m_frame->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(wins.size(), 2);
+    wins[0]->setGeometry(10, 10, 200, 150);
+    wins[1]->setGeometry(40, 40, 200, 150);
+    m_frame->mn_Nebeneinander->setChecked(true);
+    m_frame->showMinimized();
+    QVERIFY(m_frame->isMinimized());
+    m_frame->LockFrame(true);
+
+    auto done =
+        offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/3"_s); });
+    QVERIFY(await(done));
+    QVERIFY(!m_frame->isMinimized());
+    QCOMPARE(m_frame->BrowserCount, qint16(2));
+    const QRect vp = m_frame->mdiArea()->viewport()->rect();
+    QCOMPARE(wins[0]->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(wins[0]->height(), vp.height());
+    QCOMPARE(wins[1]->x(), wins[0]->width());
+    QCOMPARE(wins[0]->width() + wins[1]->width(), vp.width());
+
+    // Not minimised: only the new window opens, the others stay as they are.
+    m_frame->mn_Nebeneinander->setChecked(false);
+    m_frame->LockFrame(false);
+    wins[0]->setGeometry(10, 10, 200, 150);
+    auto again =
+        offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/4"_s); });
+    QVERIFY(await(again));
+    QCOMPARE(m_frame->BrowserCount, qint16(3));
+    QCOMPARE(wins[0]->geometry(), QRect(10, 10, 200, 150));
+}
+
+void tst_HandoffServer::raiseRestoresOnly()
+{
+    m_frame->showMinimized();
+    auto done = offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Raise); });
+    QVERIFY(await(done));
+    QVERIFY(!m_frame->isMinimized());
+    QCOMPARE(m_frame->BrowserCount, qint16(0));
+}
+
+void tst_HandoffServer::reportsCaptions()
+{
+    m_frame->VisitUrl(u"http://127.0.0.1/1"_s);
+    m_fx->lastView()->finishPending(u"Startseite"_s);
+    m_frame->mdiArea()->subWindowList().first()->showMaximized();
+    auto got = offThread([n = m_name] { return Handoff::queryCaptions(n); });
+    const std::optional<QStringList> captions = await(got);
+    QVERIFY(captions);
+    QCOMPARE(*captions, QStringList{m_frame->windowTitle()});
+    // A maximised child lengthens the caption; the prefix search still finds it.
+    const QString found = HandoffProtocol::FindAppWindow(m_fx->app.AppTitle, *captions);
+    QVERIFY2(found.startsWith(m_fx->app.AppTitle + u" - ["_s), qPrintable(found));
+    QVERIFY(HandoffProtocol::findWindowExact(found, *captions));
+}
+
+void tst_HandoffServer::badPeers()
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray flood;
+    for (int i = 0; i < 50; ++i)
+        flood += HandoffProtocol::encode(Kind::Open, "http://127.0.0.1/flood");
+    QByteArray overLimit = HandoffProtocol::encode(Kind::Open);
+    overLimit[6] = '\x7f';
+    const QList<Case> cases = {
+        {"garbage", QByteArray("\x00\x01garbage\xff", 11)},
+        {"http", QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n")},
+        {"answer kind as request", HandoffProtocol::encode(Kind::Done)},
+        {"bad utf-8", HandoffProtocol::encode(Kind::Open, QByteArray("\xc3\x28", 2))},
+        {"length over the limit", overLimit},
+    };
+    for (const Case& c : cases) {
+        auto peer = offThread([n = m_name, b = c.bytes] { return rawPeer(n, b); });
+        const PeerResult r = await(peer);
+        QVERIFY2(r.closedByServer, c.name);
+        QVERIFY2(r.received.isEmpty(), c.name); // dropped, not answered
+        QVERIFY2(m_frame->BrowserCount == 0, c.name);
+    }
+    // Fifty requests on one connection open one window.
+    auto peer = offThread([n = m_name, flood] { return rawPeer(n, flood); });
+    const PeerResult r = await(peer);
+    QVERIFY(r.closedByServer);
+    QCOMPARE(r.received, HandoffProtocol::encode(Kind::Done));
+    QCOMPARE(m_frame->BrowserCount, qint16(1));
+    // And the server still answers.
+    auto ok = offThread([n = m_name] { return Handoff::queryCaptions(n); });
+    QVERIFY(await(ok));
+}
+
+void tst_HandoffServer::stalledPeerTimesOut()
+{
+    Handoff::serverOf(*m_frame)->setRequestTimeout(300);
+    const QByteArray half = HandoffProtocol::encode(Kind::Open, "http://127.0.0.1/half").left(14);
+    auto stalled = offThread([n = m_name, half] { return rawPeer(n, half, 10000); });
+    // While that peer hangs, others are served.
+    auto other =
+        offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/ok"_s); });
+    QVERIFY(await(other));
+    const PeerResult r = await(stalled);
+    QVERIFY(r.closedByServer);
+    QVERIFY(r.received.isEmpty());
+    QCOMPARE(m_frame->BrowserCount, qint16(1));
+    QCOMPARE(m_frame->colBrowser().last().second->StartUrl(), u"http://127.0.0.1/ok"_s);
+}
+
+void tst_HandoffServer::startFindsPeerOrStaleSocket()
+{
+    // A second frame of the same installation finds the first one answering.
+    MDIForm1 second(m_fx->app);
+    QCOMPARE(Handoff::HookFrame(second), HandoffServer::StartResult::PeerRunning);
+    QVERIFY(!Handoff::serverOf(second)->isListening());
+
+    // Closing the first leaves the name free; a crashed one leaves a dead socket file.
+    Handoff::UnhookFrame(*m_frame);
+    QVERIFY(!QFileInfo::exists(m_name));
+    QVERIFY(makeStaleSocket(m_name));
+    QVERIFY(QFileInfo::exists(m_name));
+    QCOMPARE(Handoff::HookFrame(second), HandoffServer::StartResult::Listening);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFileInfo(m_name).permissions() & others, QFile::Permissions());
+    second.setWindowTitle(u"zweiter"_s);
+    auto got = offThread([n = m_name] { return Handoff::queryCaptions(n); });
+    QCOMPARE(await(got), std::optional<QStringList>(QStringList{u"zweiter"_s}));
+}
+
+void tst_HandoffServer::silentInstanceIsGivenUp()
+{
+    // An instance that takes the connection and never answers (hung in a dialog of
+    // another toolkit, stopped in a debugger): the second start gives up.
+    QTemporaryDir dir;
+    QLocalServer hung;
+    QVERIFY(hung.listen(dir.filePath(u"hung"_s)));
+    QList<QLocalSocket*> held;
+    connect(&hung, &QLocalServer::newConnection, this, [&] { held << hung.nextPendingConnection(); });
+    auto open =
+        offThread([n = hung.fullServerName()] { return Handoff::sendRequest(n, Kind::Open, u"x"_s, 300); });
+    QVERIFY(!await(open));
+    auto ask = offThread([n = hung.fullServerName()] { return Handoff::queryCaptions(n, 300); });
+    QVERIFY(!await(ask));
+    QCOMPARE(held.size(), 2);
+}
+
+QTEST_MAIN(tst_HandoffServer)
+#include "tst_handoffserver.moc"

@@ -1,0 +1,283 @@
+// Single instance with real processes: the program binary, copied into a temporary
+// program folder, is started as a second instance (or as the running one) next to
+// a running instance in this process that uses the real engine.
+
+#include "app/appglobals.h"
+#include "app/appinit.h"
+#include "app/handoff.h"
+#include "app/mdiform1.h"
+#include "app/platform.h"
+#include "browser/frmbrowser.h"
+#include "browser/webengineview.h"
+#include "browser/webview.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMdiArea>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+// A program folder with its own copy of the program: its socket name is its own.
+struct Installation
+{
+    QTemporaryDir dir;
+    QString program;
+    QString page; // a local page with a known title
+
+    Installation()
+    {
+        program = dir.filePath(u"tamarex"_s);
+        if (!QFile::copy(QStringLiteral(TAMAREX_BINARY), program))
+            qFatal("cannot copy the program");
+        QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        page = dir.filePath(u"übergabe.html"_s);
+        QFile f(page);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write the page");
+        f.write("<html><head><meta charset=\"utf-8\"><title>Übergabe</title></head><body>x</body></html>");
+    }
+
+    // Started as the user would start it; its engine data stays in the folder.
+    QProcess* start(const QStringList& args, QObject* parent)
+    {
+        auto* p = new QProcess(parent);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"data"_s));
+        env.insert(u"XDG_CACHE_HOME"_s, dir.filePath(u"cache"_s));
+        env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(program, args);
+        return p;
+    }
+};
+
+// Waits (with the event loop running, so this process can answer) for `p` to end.
+bool finishes(QProcess* p)
+{
+    if (p->state() == QProcess::NotRunning)
+        return p->exitStatus() == QProcess::NormalExit;
+    QSignalSpy spy(p, &QProcess::finished);
+    if (!spy.wait(30000))
+        return false;
+    return p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+}
+
+// Which file is at `path` (0: none). An atomic replace always gives a new one.
+quint64 fileIdentity(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return quint64(st.st_ino) ^ (quint64(st.st_mtim.tv_nsec) << 20);
+}
+
+bool makeStaleSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    qstrncpy(addr.sun_path, path.toLocal8Bit().constData(), sizeof(addr.sun_path));
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+class tst_HandoffE2E : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void addressOpensInRunningFrame();
+    void twoStartsAtOnce();
+    void noAddressRestoresMinimisedFrame();
+    void dialogOpenOpensNothing();
+    void staleSocketAndBadPeers();
+
+private:
+    QStringList startUrls() const;
+
+    std::unique_ptr<Installation> m_inst;
+    Platform m_platform;
+    std::unique_ptr<AppGlobals> m_app;
+    std::unique_ptr<MDIForm1> m_frame;
+};
+
+void tst_HandoffE2E::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void tst_HandoffE2E::init()
+{
+    m_inst = std::make_unique<Installation>();
+    m_app = std::make_unique<AppGlobals>();
+    m_app->platform = &m_platform;
+    m_app->loadResources();
+    m_app->setAppPath(m_inst->dir.path());
+    m_app->createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
+    m_frame.reset(AppInit::Main(*m_app, QString()));
+    QVERIFY(m_frame);
+    QVERIFY(Handoff::serverOf(*m_frame)->isListening());
+}
+
+void tst_HandoffE2E::cleanup()
+{
+    if (m_frame)
+        m_frame->close();
+    m_frame.reset();
+    m_app.reset();
+    m_inst.reset();
+}
+
+QStringList tst_HandoffE2E::startUrls() const
+{
+    QStringList out;
+    for (const auto& [key, w] : m_frame->colBrowser())
+        out << (w ? w->StartUrl() : QString());
+    return out;
+}
+
+void tst_HandoffE2E::addressOpensInRunningFrame()
+{
+    const qint16 before = m_frame->BrowserCount;
+    const QString pref = m_inst->dir.filePath(u"Pref.mbp"_s);
+    const quint64 prefBefore = fileIdentity(pref);
+    QProcess* second = m_inst->start({m_inst->page}, this);
+    QVERIFY(finishes(second));
+    QCOMPARE(fileIdentity(pref), prefBefore); // a second start leaves the preferences alone
+    QCOMPARE(m_frame->BrowserCount, qint16(before + 1));
+    frmBrowser* w = m_frame->colBrowser().last().second;
+    QCOMPARE(w->StartUrl(), m_inst->page);
+    QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->LocationURL(), QUrl::fromLocalFile(m_inst->page).toString(),
+                              20000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->DocumentTitle(), u"Übergabe"_s, 20000);
+    QCOMPARE(QGuiApplication::clipboard()->text(), m_inst->page);
+}
+
+void tst_HandoffE2E::twoStartsAtOnce()
+{
+    const qint16 before = m_frame->BrowserCount;
+    const QString a = u"http://127.0.0.1:9/eins"_s;
+    const QString b = u"http://127.0.0.1:9/zwei"_s;
+    QProcess* p1 = m_inst->start({a}, this);
+    QProcess* p2 = m_inst->start({b}, this);
+    QVERIFY(finishes(p1));
+    QVERIFY(finishes(p2));
+    QCOMPARE(m_frame->BrowserCount, qint16(before + 2));
+    const QStringList urls = startUrls();
+    QVERIFY(urls.contains(a));
+    QVERIFY(urls.contains(b));
+}
+
+void tst_HandoffE2E::noAddressRestoresMinimisedFrame()
+{
+    const qint16 before = m_frame->BrowserCount;
+    m_frame->showMinimized();
+    QVERIFY(m_frame->isMinimized());
+    QVERIFY(finishes(m_inst->start({}, this)));
+    QTRY_VERIFY(!m_frame->isMinimized());
+    QCOMPARE(m_frame->BrowserCount, before);
+}
+
+void tst_HandoffE2E::dialogOpenOpensNothing()
+{
+    // A browser window unlocks the frame whenever its page reports a title, so no
+    // page may be loading while the dialog is up.
+    m_frame->mdiArea()->closeAllSubWindows();
+    QTRY_COMPARE(m_frame->BrowserCount, qint16(0));
+    const qint16 before = m_frame->BrowserCount;
+    bool ended = false;
+    QTimer::singleShot(0, this, [&] {
+        // As every modal dialog of the program does it: locked around its own loop.
+        QDialog dialog(m_frame.get());
+        dialog.setModal(true);
+        QProcess* second = m_inst->start({u"http://127.0.0.1:9/verloren"_s}, this);
+        connect(second, &QProcess::finished, &dialog, &QDialog::accept);
+        m_frame->LockFrame(true);
+        dialog.exec();
+        m_frame->LockFrame(false);
+        ended = second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+    QCOMPARE(m_frame->BrowserCount, before);
+    QVERIFY(!startUrls().contains(u"http://127.0.0.1:9/verloren"_s));
+}
+
+void tst_HandoffE2E::staleSocketAndBadPeers()
+{
+    // A second installation whose last instance crashed: its socket file is dead.
+    Installation other;
+    AppGlobals otherApp;
+    otherApp.loadResources();
+    otherApp.setAppPath(other.dir.path());
+    const QString name = Handoff::serverName(otherApp);
+    QVERIFY(name != Handoff::serverName(*m_app));
+    QVERIFY(makeStaleSocket(name));
+
+    QProcess* running = other.start({}, this);
+    auto cleanupRunning = qScopeGuard([&] {
+        running->kill();
+        running->waitForFinished(5000);
+        QLocalServer::removeServer(name);
+    });
+    // It took the name over and reports a frame that a second start would find.
+    auto findable = [&] {
+        const std::optional<QStringList> c = Handoff::queryCaptions(name, 1000);
+        return c &&
+               HandoffProtocol::findWindowExact(HandoffProtocol::FindAppWindow(otherApp.AppTitle, *c), *c);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(findable(), 30000);
+
+    // Garbage is dropped; half a request left hanging blocks nobody.
+    QLocalSocket garbage;
+    garbage.connectToServer(name);
+    QVERIFY(garbage.waitForConnected(2000));
+    garbage.write("\x00garbage\r\n", 10);
+    QVERIFY(garbage.waitForDisconnected(5000));
+    QLocalSocket half;
+    half.connectToServer(name);
+    QVERIFY(half.waitForConnected(2000));
+    half.write(HandoffProtocol::encode(HandoffProtocol::Kind::Open, "http://127.0.0.1:9/x").left(12));
+    QVERIFY(half.waitForBytesWritten(2000));
+    QVERIFY(Handoff::queryCaptions(name));
+
+    // And the real hand-off into it still works: its frame shows the new page.
+    QVERIFY(finishes(other.start({other.page}, this)));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Handoff::queryCaptions(name, 1000).value_or(QStringList()).join(u'|').contains(u"Übergabe"_s), 20000);
+    QVERIFY(half.waitForDisconnected(10000)); // the stalled request timed out
+}
+
+int main(int argc, char** argv)
+{
+    WebEngineView::prepareProcess();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Tamarex"_s);
+    tst_HandoffE2E tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_handoff_e2e.moc"
