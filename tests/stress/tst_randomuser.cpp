@@ -623,7 +623,7 @@ private Q_SLOTS:
             }
             done += count;
             ++sessions;
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull >> 34;
+            seed = (seed * 6364136223846793005ull + 1442695040888963407ull) >> 34;
         }
         qInfo("%lld actions in %d sessions, seeds %s", done, sessions, qPrintable(seeds.mid(0, 5).join(u' ')));
     }
