@@ -4,11 +4,11 @@ BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 # `make test` runs the suite, then these labels again in the sanitizer build
-# (SANITIZE=0 skips that). The random-user test runs for STRESS_SECONDS there and
+# (SANITIZE=0 skips that). The random-user test runs for STRESS_SECONDS in each build and
 # much longer under `make stress`.
 SANITIZE    ?= 1
 ASAN_LABELS ?= unit|gui|stress
-STRESS_SECONDS ?= 60
+STRESS_SECONDS ?= 90
 CTEST_ARGS  ?=
 
 # Tests that need a real X display run under Xvfb when there is none.
