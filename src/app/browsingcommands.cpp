@@ -10,20 +10,10 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMenu>
-#include <QMenuBar>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QMenu* menuNamed(QMenuBar* bar, const QString& name, const QString& caption)
-{
-    for (QAction* a : bar->actions()) {
-        if (a->menu() && (a->menu()->objectName() == name || a->objectName() == name || a->text() == caption))
-            return a->menu();
-    }
-    return nullptr;
-}
 
 // Print goes before the menu's last separator group (so "&Beenden" stays last); with
 // no separator it goes at the end.
@@ -66,29 +56,14 @@ void MDIForm1::addBrowsingCommands()
     mn_Originalgroesse = make(u"mn_Originalgroesse"_s, u"&Originalgröße"_s, {QKeySequence(Qt::CTRL | Qt::Key_0)},
                               &MDIForm1::mn_Originalgroesse_Click);
 
-    QMenu* datei = mn_Datei ? mn_Datei : menuNamed(menuBar(), u"mn_Datei"_s, u"&Datei"_s);
-    if (datei)
-        insertBeforeLastGroup(datei, mn_Drucken);
-
-    QMenu* extras = menuNamed(menuBar(), u"mn_Anzeige"_s, u"E&xtras"_s);
-    if (!extras) {
-        // Where the frame has no "E&xtras" menu yet, it gets one after "&Datei".
-        extras = new QMenu(u"E&xtras"_s, this);
-        extras->setObjectName(u"mn_Anzeige"_s);
-        const QList<QAction*> top = menuBar()->actions();
-        const qsizetype at = datei ? top.indexOf(datei->menuAction()) + 1 : 0;
-        if (at < top.size())
-            menuBar()->insertMenu(top[at], extras);
-        else
-            menuBar()->addMenu(extras);
-    }
-    if (!extras->actions().isEmpty())
-        extras->addSeparator()->setObjectName(u"mn_tSuchen"_s);
-    extras->addAction(mn_Suchen);
-    extras->addSeparator()->setObjectName(u"mn_tZoom"_s);
-    extras->addAction(mn_Vergroessern);
-    extras->addAction(mn_Verkleinern);
-    extras->addAction(mn_Originalgroesse);
+    // The menus exist already: buildMenus() runs first.
+    insertBeforeLastGroup(mn_Datei, mn_Drucken);
+    mn_Anzeige->addSeparator()->setObjectName(u"mn_tSuchen"_s);
+    mn_Anzeige->addAction(mn_Suchen);
+    mn_Anzeige->addSeparator()->setObjectName(u"mn_tZoom"_s);
+    mn_Anzeige->addAction(mn_Vergroessern);
+    mn_Anzeige->addAction(mn_Verkleinern);
+    mn_Anzeige->addAction(mn_Originalgroesse);
 }
 
 frmBrowser* MDIForm1::commandTarget() const
