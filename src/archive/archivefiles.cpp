@@ -16,15 +16,15 @@ using namespace Qt::Literals::StringLiterals;
 namespace archivefiles {
 namespace {
 
-// A text field as the program reads it: NUL bytes count as spaces, leading and
-// trailing spaces go. Trimming the bytes first spares decoding the padding, which is
-// most of every field.
 bool blank(char c)
 {
     return c == ' ' || c == '\0';
 }
 
-QString field(QByteArrayView rec, qsizetype offset, qsizetype width)
+} // namespace
+
+// Trimming the bytes first spares decoding the padding, which is most of every field.
+QString decodeField(QByteArrayView rec, qsizetype offset, qsizetype width)
 {
     const char* p = rec.data() + offset;
     qsizetype e = width;
@@ -46,6 +46,8 @@ QString field(QByteArrayView rec, qsizetype offset, qsizetype width)
     copy.replace('\0', ' ');
     return codepage::decode(copy);
 }
+
+namespace {
 
 // Hands out unique positive 16-bit numbers for the records of one file.
 class Numbering
@@ -140,14 +142,14 @@ QList<IndexEntry> parseIndex(QByteArrayView data)
         IndexEntry e;
         e.sequenz = r.int32();
         e.nr = numbers.take(r.int32(), int(i + 1));
-        e.dirName = field(rec, 8, DirNameWidth);
-        e.fileName = field(rec, 8 + DirNameWidth, FileNameWidth);
+        e.dirName = decodeField(rec, 8, DirNameWidth);
+        e.fileName = decodeField(rec, 8 + DirNameWidth, FileNameWidth);
         out.append(std::move(e));
     }
     return out;
 }
 
-std::shared_ptr<BookmarkCollection> parseFolder(QByteArrayView data, qint32 folderNr, int* maxNr)
+std::shared_ptr<BookmarkCollection> parseFolder(const QByteArray& data, qint32 folderNr, int* maxNr)
 {
     const qsizetype n = recordCount(data, FolderRecordSize);
     auto out = std::make_shared<BookmarkCollection>();
@@ -158,19 +160,21 @@ std::shared_ptr<BookmarkCollection> parseFolder(QByteArrayView data, qint32 fold
     Numbering numbers;
     out->setKeyPrefix(u">"_s + QString::number(folderNr) + u"|"_s);
     for (qsizetype i = 0; i < n; ++i) {
-        const QByteArrayView rec = data.sliced(i * FolderRecordSize, FolderRecordSize);
-        RecordReader r(rec);
-        std::shared_ptr<Bookmark> b(block, &(*block)[size_t(i)]);
-        b->setNr(qint16(numbers.take(r.int16(), int(i + 1))));
-        b->setTitel(field(rec, 2, TitelWidth));
-        b->setUrl(field(rec, 2 + TitelWidth, UrlWidth));
-        b->setInfo(field(rec, 2 + TitelWidth + UrlWidth, InfoWidth));
-        const qint16 nr = b->Nr();
-        out->AddNumbered(std::move(b), nr);
+        const qsizetype offset = i * FolderRecordSize;
+        RecordReader r(QByteArrayView(data).sliced(offset, FolderRecordSize));
+        Bookmark& b = (*block)[size_t(i)];
+        b.setNr(qint16(numbers.take(r.int16(), int(i + 1))));
+        b.setRecordTexts(data, offset);
+        out->AddNumbered(std::shared_ptr<Bookmark>(block, &b), b.Nr());
     }
     if (maxNr)
         *maxNr = numbers.max();
     return out;
+}
+
+std::shared_ptr<BookmarkCollection> parseFolder(QByteArrayView data, qint32 folderNr, int* maxNr)
+{
+    return parseFolder(data.toByteArray(), folderNr, maxNr);
 }
 
 QByteArray encodeFolder(const BookmarkCollection& bookmarks)
