@@ -118,7 +118,6 @@ private:
     void labelCommitted(QTreeWidgetItem* node, const QString& text);
     bool owns(const QTreeWidgetItem* node) const;
     void forget(QTreeWidgetItem* node);
-    bool collectKeys(QTreeWidgetItem* node, QSet<QString>& keys) const;
     QTreeWidgetItem* insertAt(QTreeWidgetItem* parent, int row, const QString& key, const QString& text,
                               const QString& image);
 
