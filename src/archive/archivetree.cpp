@@ -49,7 +49,15 @@ int shiftCode(Qt::KeyboardModifiers m)
 class ArchiveNode : public QTreeWidgetItem
 {
 public:
-    ArchiveNode() = default;
+    // A new node's key, picture key and icon, set in place: it belongs to no tree yet,
+    // so there is no one to tell.
+    ArchiveNode(const QString& key, const QString& image, const QIcon& icon)
+    {
+        m_values[0] = key;
+        m_values[2] = image;
+        m_values[3] = icon;
+        m_present = 0b1101;
+    }
 
     QVariant data(int column, int role) const override
     {
@@ -155,6 +163,19 @@ ArchiveTree::ArchiveTree(QWidget* parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) { Q_EMIT Collapse(n); });
 }
 
+size_t ArchiveTree::NodeKey::hashOf(QStringView k)
+{
+    // FNV-1a over the UTF-16 units, then a final mix so that the low bits, which pick
+    // the bucket, depend on every unit.
+    quint64 h = 0xcbf29ce484222325ULL;
+    for (QChar c : k)
+        h = (h ^ c.unicode()) * 0x100000001b3ULL;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return size_t(h);
+}
+
 void ArchiveTree::Clear()
 {
     m_byKey.clear();
@@ -168,11 +189,9 @@ QTreeWidgetItem* ArchiveTree::makeNode(const QString& key, const QString& text, 
 {
     if (key.isEmpty() || m_byKey.contains(key))
         return nullptr;
-    auto* node = new ArchiveNode;
+    auto* node = new ArchiveNode(key, image, m_images.value(image));
     node->setText(0, text);
-    node->setData(0, KeyRole, key);
     node->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
-    setImage(node, image);
     return node;
 }
 
@@ -210,7 +229,10 @@ bool ArchiveTree::appendChildren(QTreeWidgetItem* parent, const QList<QTreeWidge
         ++count;
         return true;
     });
-    m_byKey.reserve(m_byKey.size() + count);
+    // Grown ahead for a large set; the index grows by doubling anyway, which keeps
+    // adding folder after folder cheap.
+    if (m_byKey.size() + count > m_byKey.capacity())
+        m_byKey.reserve(qMax(m_byKey.size() + count, 2 * m_byKey.size()));
     // Each key is entered once; a key that is empty, taken or repeated stops the walk,
     // and the keys entered before it are taken out again.
     QTreeWidgetItem* refused = nullptr;

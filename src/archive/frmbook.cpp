@@ -391,36 +391,33 @@ void frmBook::mn_Laden_Click()
     QList<QTreeWidgetItem*> folders;
     if (failure && loaded.found && m_book->colThema()) {
         const QString appPath = m_book->AppPath();
-        // Every file first: a failure shows the root alone, so no node is built for it.
+        folders.reserve(m_book->colThema()->Count());
         for (const auto& t : *m_book->colThema()) {
             if (const FileResult r = t->LoadBookmarks(appPath); !r) {
                 failure = r;
                 break;
             }
-        }
-        if (failure) {
-            folders.reserve(m_book->colThema()->Count());
-            for (const auto& t : *m_book->colThema()) {
-                const QString prefix = folderKey(t->Nr());
-                QTreeWidgetItem* dir = m_tree->makeNode(prefix, t->DirName(), TagDir);
-                if (!dir)
-                    continue; // a number twice: appendChildren below refuses the whole set
-                ArchiveTree::setTag(dir, TagDir);
-                m_tree->setLabelEditable(dir, true);
-                if (const auto bookmarks = t->colBookmark()) {
-                    QList<QTreeWidgetItem*> children;
-                    children.reserve(bookmarks->Count());
-                    for (const auto& b : *bookmarks) {
-                        QTreeWidgetItem* n = m_tree->makeNode(numberedKey(prefix, b->Nr()), b->Titel(), TagUrl);
-                        if (!n)
-                            continue;
-                        ArchiveTree::setTag(n, TagUrl);
-                        children << n;
-                    }
-                    dir->addChildren(children);
+            // Built while the folder's file bytes, which the titles come from, are fresh
+            // in the cache.
+            const QString prefix = folderKey(t->Nr());
+            QTreeWidgetItem* dir = m_tree->makeNode(prefix, t->DirName(), TagDir);
+            if (!dir)
+                continue; // a number twice: appendChildren below refuses the whole set
+            ArchiveTree::setTag(dir, TagDir);
+            m_tree->setLabelEditable(dir, true);
+            if (const auto bookmarks = t->colBookmark()) {
+                QList<QTreeWidgetItem*> children;
+                children.reserve(bookmarks->Count());
+                for (const auto& b : *bookmarks) {
+                    QTreeWidgetItem* n = m_tree->makeNode(numberedKey(prefix, b->Nr()), b->Titel(), TagUrl);
+                    if (!n)
+                        continue;
+                    ArchiveTree::setTag(n, TagUrl);
+                    children << n;
                 }
-                folders << dir;
+                dir->addChildren(children);
             }
+            folders << dir;
         }
         if (failure && !m_tree->appendChildren(root, folders))
             failure = FileResult::failure(u"Das Archiv enthält doppelte Ordner- oder Bookmarknummern."_s);
