@@ -52,11 +52,17 @@ public:
     // A new node's key, picture key and icon, set in place: it belongs to no tree yet,
     // so there is no one to tell.
     ArchiveNode(const QString& key, const QString& image, const QIcon& icon)
+        : m_values{QVariant(key), QVariant(), QVariant(image), QVariant(icon)}, m_present(0b1101)
     {
-        m_values[0] = key;
-        m_values[2] = image;
-        m_values[3] = icon;
-        m_present = 0b1101;
+    }
+
+    // The node's key without a copy, when it is one of these nodes and holds a text key.
+    static const QString* keyText(const QTreeWidgetItem* item)
+    {
+        const auto* node = dynamic_cast<const ArchiveNode*>(item);
+        if (!node || !(node->m_present & 1) || node->m_values[0].metaType() != QMetaType::fromType<QString>())
+            return nullptr;
+        return static_cast<const QString*>(node->m_values[0].constData());
     }
 
     QVariant data(int column, int role) const override
@@ -189,7 +195,12 @@ QTreeWidgetItem* ArchiveTree::makeNode(const QString& key, const QString& text, 
 {
     if (key.isEmpty() || m_byKey.contains(key))
         return nullptr;
-    auto* node = new ArchiveNode(key, image, m_images.value(image));
+    // Most nodes of a tree share one picture, so the last one looked up is kept.
+    if (image != m_lastImage) {
+        m_lastImage = image;
+        m_lastIcon = m_images.value(image);
+    }
+    auto* node = new ArchiveNode(key, image, m_lastIcon);
     node->setText(0, text);
     node->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
     return node;
@@ -237,7 +248,8 @@ bool ArchiveTree::appendChildren(QTreeWidgetItem* parent, const QList<QTreeWidge
     // and the keys entered before it are taken out again.
     QTreeWidgetItem* refused = nullptr;
     const bool fresh = visitAll(list, [&](QTreeWidgetItem* n) {
-        const QString k = key(n);
+        const QString* stored = ArchiveNode::keyText(n);
+        const QString k = stored ? *stored : key(n);
         if (!k.isEmpty()) {
             QTreeWidgetItem*& entry = m_byKey[k]; // one lookup; no entry is ever null
             if (!entry) {

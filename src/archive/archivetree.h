@@ -33,7 +33,12 @@ public:
     explicit ArchiveTree(QWidget* parent = nullptr);
 
     // The pictures by key ("Dir", "OpenDir", "Url", "Archiv"); set before adding nodes.
-    void setImageList(const QHash<QString, QIcon>& images) { m_images = images; }
+    void setImageList(const QHash<QString, QIcon>& images)
+    {
+        m_images = images;
+        m_lastImage.clear();
+        m_lastIcon = m_images.value(QString());
+    }
     const QHash<QString, QIcon>& imageList() const { return m_images; }
 
     // Removes every node.
@@ -136,6 +141,8 @@ private:
     };
 
     QHash<QString, QIcon> m_images;
+    mutable QString m_lastImage; // makeNode's last picture key and its icon
+    mutable QIcon m_lastIcon;
     QHash<NodeKey, QTreeWidgetItem*> m_byKey;
     QTreeWidgetItem* m_dropHighlight = nullptr;
     // The label edit that has been committed and awaits its report.
