@@ -24,7 +24,7 @@ bool blank(char c)
 } // namespace
 
 // Trimming the bytes first spares decoding the padding, which is most of every field.
-QString decodeField(QByteArrayView rec, qsizetype offset, qsizetype width)
+QByteArrayView fieldBody(QByteArrayView rec, qsizetype offset, qsizetype width)
 {
     const char* p = rec.data() + offset;
     qsizetype e = width;
@@ -37,7 +37,12 @@ QString decodeField(QByteArrayView rec, qsizetype offset, qsizetype width)
     qsizetype b = 0;
     while (b < e && blank(p[b]))
         ++b;
-    const QByteArrayView body(p + b, e - b);
+    return QByteArrayView(p + b, e - b);
+}
+
+QString decodeField(QByteArrayView rec, qsizetype offset, qsizetype width)
+{
+    const QByteArrayView body = fieldBody(rec, offset, width);
     if (body.isEmpty())
         return {};
     if (!memchr(body.data(), '\0', size_t(body.size())))
@@ -149,7 +154,7 @@ QList<IndexEntry> parseIndex(QByteArrayView data)
     return out;
 }
 
-std::shared_ptr<BookmarkCollection> parseFolder(const QByteArray& data, qint32 folderNr, int* maxNr)
+std::shared_ptr<BookmarkCollection> parseFolder(QByteArrayView data, qint32 folderNr, int* maxNr)
 {
     const qsizetype n = recordCount(data, FolderRecordSize);
     auto out = std::make_shared<BookmarkCollection>();
@@ -159,22 +164,42 @@ std::shared_ptr<BookmarkCollection> parseFolder(const QByteArray& data, qint32 f
     const auto block = std::make_shared<std::vector<Bookmark>>(size_t(n));
     Numbering numbers;
     out->setKeyPrefix(u">"_s + QString::number(folderNr) + u"|"_s);
+
+    // The bookmarks keep their texts undecoded, trimmed and packed one after another in
+    // one buffer for the file: a fraction of the file's size, as most of it is padding.
+    static constexpr qsizetype kOffsets[3] = {2, 2 + TitelWidth, 2 + TitelWidth + UrlWidth};
+    static constexpr qsizetype kWidths[3] = {TitelWidth, UrlWidth, InfoWidth};
+    std::vector<QByteArrayView> bodies(size_t(n) * 3);
+    qsizetype total = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const qsizetype offset = i * FolderRecordSize;
-        RecordReader r(QByteArrayView(data).sliced(offset, FolderRecordSize));
+        const QByteArrayView rec = data.sliced(i * FolderRecordSize, FolderRecordSize);
+        for (int f = 0; f < 3; ++f) {
+            const QByteArrayView body = fieldBody(rec, kOffsets[f], kWidths[f]);
+            bodies[size_t(i * 3 + f)] = body;
+            total += body.size();
+        }
+    }
+    QByteArray texts(total, Qt::Uninitialized);
+    char* d = texts.data();
+    for (const QByteArrayView& body : bodies) {
+        memcpy(d, body.data(), size_t(body.size()));
+        d += body.size();
+    }
+    texts.replace('\0', ' '); // a NUL inside a text reads as a space
+
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        RecordReader r(data.sliced(i * FolderRecordSize, FolderRecordSize));
         Bookmark& b = (*block)[size_t(i)];
         b.setNr(qint16(numbers.take(r.int16(), int(i + 1))));
-        b.setRecordTexts(data, offset);
+        const auto* len = &bodies[size_t(i * 3)];
+        b.setPackedTexts(texts, at, quint16(len[0].size()), quint16(len[1].size()), quint16(len[2].size()));
+        at += len[0].size() + len[1].size() + len[2].size();
         out->AddNumbered(std::shared_ptr<Bookmark>(block, &b), b.Nr());
     }
     if (maxNr)
         *maxNr = numbers.max();
     return out;
-}
-
-std::shared_ptr<BookmarkCollection> parseFolder(QByteArrayView data, qint32 folderNr, int* maxNr)
-{
-    return parseFolder(data.toByteArray(), folderNr, maxNr);
 }
 
 QByteArray encodeFolder(const BookmarkCollection& bookmarks)

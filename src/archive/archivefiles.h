@@ -67,10 +67,8 @@ QList<IndexEntry> parseIndex(QByteArrayView data);
 QString decodeField(QByteArrayView record, qsizetype offset, qsizetype width);
 
 // The bookmarks of a folder file; `folderNr` forms their collection keys (">3|12").
-// `maxNr` receives the highest number given out. The bookmarks share `data` and
-// decode their texts from it when they are first read.
-std::shared_ptr<BookmarkCollection> parseFolder(const QByteArray& data, qint32 folderNr, int* maxNr = nullptr);
-// As above, on a copy of the bytes.
+// `maxNr` receives the highest number given out. The bookmarks keep copies of their
+// texts' bytes and decode them when they are first read; `data` is not kept.
 std::shared_ptr<BookmarkCollection> parseFolder(QByteArrayView data, qint32 folderNr, int* maxNr = nullptr);
 
 QByteArray encodeFolder(const BookmarkCollection& bookmarks);

@@ -235,13 +235,12 @@ bool ArchiveTree::appendChildren(QTreeWidgetItem* parent, const QList<QTreeWidge
         if (!n || n->treeWidget() || n->parent())
             return false;
     }
-    qsizetype count = 0;
-    visitAll(list, [&](QTreeWidgetItem*) {
-        ++count;
-        return true;
-    });
-    // Grown ahead for a large set; the index grows by doubling anyway, which keeps
-    // adding folder after folder cheap.
+    // Grown ahead for the nodes and their children (the archive's folders and their
+    // bookmarks); the index grows by doubling anyway, which keeps adding folder after
+    // folder cheap.
+    qsizetype count = list.size();
+    for (const QTreeWidgetItem* n : list)
+        count += n->childCount();
     if (m_byKey.size() + count > m_byKey.capacity())
         m_byKey.reserve(qMax(m_byKey.size() + count, 2 * m_byKey.size()));
     // Each key is entered once; a key that is empty, taken or repeated stops the walk,

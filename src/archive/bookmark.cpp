@@ -1,12 +1,16 @@
 #include "archive/bookmark.h"
 
-#include "archive/archivefiles.h"
+#include "core/codepage.h"
 
-void Bookmark::setRecordTexts(const QByteArray& file, qsizetype offset)
+void Bookmark::setPackedTexts(const QByteArray& texts, qsizetype offset, quint16 titelLength, quint16 urlLength,
+                              quint16 infoLength)
 {
-    Q_ASSERT(offset >= 0 && offset + archivefiles::FolderRecordSize <= file.size());
-    m_file = file;
-    m_offset = qint32(offset);
+    Q_ASSERT(offset >= 0 && offset + titelLength + urlLength + infoLength <= texts.size());
+    m_packed = texts;
+    m_offset = quint32(offset);
+    m_length[0] = titelLength;
+    m_length[1] = urlLength;
+    m_length[2] = infoLength;
     m_pending = TitelField | UrlField | InfoField;
     m_titel.clear();
     m_url.clear();
@@ -15,19 +19,12 @@ void Bookmark::setRecordTexts(const QByteArray& file, qsizetype offset)
 
 void Bookmark::decode(Field f, QString& slot) const
 {
-    using namespace archivefiles;
-    const QByteArrayView rec(m_file.constData() + m_offset, FolderRecordSize);
-    switch (f) {
-    case TitelField:
-        slot = decodeField(rec, 2, TitelWidth);
-        break;
-    case UrlField:
-        slot = decodeField(rec, 2 + TitelWidth, UrlWidth);
-        break;
-    case InfoField:
-        slot = decodeField(rec, 2 + TitelWidth + UrlWidth, InfoWidth);
-        break;
-    }
+    qsizetype at = m_offset;
+    int i = 0;
+    for (; (1 << i) != f; ++i)
+        at += m_length[i];
+    // An empty text reads as a null string, as the file reader gives it.
+    slot = m_length[i] ? codepage::decode(QByteArrayView(m_packed.constData() + at, m_length[i])) : QString();
     done(f);
 }
 
@@ -35,5 +32,5 @@ void Bookmark::done(Field f) const
 {
     m_pending &= quint8(~f);
     if (!m_pending)
-        m_file = QByteArray();
+        m_packed = QByteArray();
 }

@@ -2,10 +2,11 @@
 // One saved web address of a folder. Plain data: no initialisation beyond empty texts
 // and number 0, no side effects.
 //
-// A bookmark read from a folder file keeps that file's bytes (shared, not copied) and
-// decodes each text the first time it is asked for: an archive is mostly loaded to be
-// shown, and showing it needs the titles only. Callers see no difference. Not for
-// concurrent use from several threads, as a first read fills the text in.
+// A bookmark read from a folder file keeps its texts' bytes (in a buffer shared with
+// the file's other bookmarks) and decodes each text the first time it is asked for: an
+// archive is mostly loaded to be shown, and showing it needs the titles only. Callers
+// see no difference. Not for concurrent use from several threads, as a first read
+// fills the text in.
 
 #include "archive/collection.h"
 
@@ -27,9 +28,10 @@ public:
     QString Info() const { return text(InfoField, m_info); }
     void setInfo(QString v) { set(InfoField, m_info, std::move(v)); }
 
-    // Takes the three texts from the folder-file record at `offset` of `file` (a whole
-    // record must be there), as the file's reader decodes them.
-    void setRecordTexts(const QByteArray& file, qsizetype offset);
+    // Takes the three texts as Windows-1252 bytes, one after another from `offset` of
+    // `texts` with the given lengths, to be decoded when first read.
+    void setPackedTexts(const QByteArray& texts, qsizetype offset, quint16 titelLength, quint16 urlLength,
+                        quint16 infoLength);
 
 private:
     enum Field : quint8 { TitelField = 1, UrlField = 2, InfoField = 4 };
@@ -50,13 +52,14 @@ private:
     void done(Field f) const;
 
     qint16 m_nr = 0;
-    // The fields still to be decoded from m_file; m_file is let go once none is.
+    // The texts still to be decoded from m_packed; m_packed is let go once none is.
     mutable quint8 m_pending = 0;
-    qint32 m_offset = 0;
+    quint16 m_length[3] = {};
+    quint32 m_offset = 0;
     mutable QString m_titel;
     mutable QString m_url;
     mutable QString m_info;
-    mutable QByteArray m_file;
+    mutable QByteArray m_packed;
 };
 
 using BookmarkCollection = Collection<Bookmark>;
