@@ -183,9 +183,11 @@ std::shared_ptr<BookmarkCollection> parseFolder(QByteArrayView data, qint32 fold
     char* d = texts.data();
     for (const QByteArrayView& body : bodies) {
         memcpy(d, body.data(), size_t(body.size()));
+        // A NUL inside a text reads as a space.
+        for (char* nul = d; (nul = static_cast<char*>(memchr(nul, '\0', size_t(d + body.size() - nul))));)
+            *nul++ = ' ';
         d += body.size();
     }
-    texts.replace('\0', ' '); // a NUL inside a text reads as a space
 
     qsizetype at = 0;
     for (qsizetype i = 0; i < n; ++i) {
