@@ -20,6 +20,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -61,6 +65,15 @@ void writeArchive(const QString& dir)
     QFile fi(QDir(dir).filePath(u"Book.bkm"_s));
     fi.open(QIODevice::WriteOnly);
     fi.write(index);
+}
+
+// Hands the memory a round released back to the system, so that each round starts from
+// the same heap and none runs on chunks that happen to suit it or not.
+void releaseHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 double median(QList<double> v)
@@ -127,11 +140,13 @@ int main(int argc, char** argv)
             root->setExpanded(true);
             floor << t.nsecsElapsed() / 1e6;
         }
+        releaseHeap();
         QElapsedTimer t;
         t.start();
         auto* w = new frmBook(frame);
         product << t.nsecsElapsed() / 1e6;
         delete w;
+        releaseHeap();
     }
     const double p = median(product), f = median(floor);
     std::printf("open archive window (100 x 1,000): %.1f ms, floor (bulk QTreeWidget build) %.1f ms, ratio %.2f\n",
