@@ -20,6 +20,10 @@
 #include <cstdio>
 #include <functional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -68,7 +72,9 @@ using Round = std::function<std::shared_ptr<void>()>;
 
 // Best of several rounds, product and floor taking turns so that a busy machine slows
 // both alike. What a round leaves behind (the loaded archive, the buffers read) is
-// released after its clock stops, on both sides: releasing memory is not loading.
+// released after its clock stops, on both sides: releasing memory is not loading. The
+// released memory then goes back to the system, so that every round starts from the
+// same heap and none runs on memory that the other side happened to leave warm.
 std::pair<double, double> race(const Round& product, const Round& floor)
 {
     double p = 1e100;
@@ -77,7 +83,12 @@ std::pair<double, double> race(const Round& product, const Round& floor)
         QElapsedTimer timer;
         timer.start();
         std::shared_ptr<void> kept = run();
-        return timer.nsecsElapsed() / 1e6;
+        const double ms = timer.nsecsElapsed() / 1e6;
+        kept.reset();
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        return ms;
     };
     for (int i = 0; i < kRounds; ++i) {
         f = std::min(f, time(floor));

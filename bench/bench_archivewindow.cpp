@@ -20,6 +20,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -63,6 +67,15 @@ void writeArchive(const QString& dir)
     fi.write(index);
 }
 
+// Hands the memory a round released back to the system, so that each round starts from
+// the same heap and none runs on chunks that happen to suit it or not.
+void releaseHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -82,18 +95,6 @@ int main(int argc, char** argv)
     app.setAppPath(tmp.path());
     MDIForm1 frame(app);
 
-    // Product: opening the window (Book load, every folder file, the tree).
-    QList<double> product;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer t;
-        t.start();
-        auto* w = new frmBook(frame);
-        product << t.nsecsElapsed() / 1e6;
-        if (run < 4)
-            delete w;
-    }
-    frmBook* w = frmBook::instanceFor(frame);
-
     // Floor: the same items from strings prepared beforehand, inserted at once.
     struct Row { QString key, text; };
     QList<Row> folders;
@@ -107,39 +108,52 @@ int main(int argc, char** argv)
     }
     const QIcon dir = qapp.style()->standardIcon(QStyle::SP_DirClosedIcon);
     const QIcon url = qapp.style()->standardIcon(QStyle::SP_FileLinkIcon);
-    QList<double> floor;
+    // Product (opening the window: Book load, every folder file, the tree) and floor
+    // take turns, each releasing what it built once its clock has stopped, so that
+    // neither runs on memory the other has just given back or still holds.
+    QList<double> product, floor;
     for (int run = 0; run < 5; ++run) {
-        QTreeWidget tree;
-        tree.setUniformRowHeights(true);
+        {
+            QTreeWidget tree;
+            tree.setUniformRowHeights(true);
+            QElapsedTimer t;
+            t.start();
+            auto* root = new QTreeWidgetItem(QStringList{u"Archiv"_s});
+            for (int f = 0; f < Folders; ++f) {
+                auto* fi = new QTreeWidgetItem(QStringList{folders[f].text});
+                fi->setData(0, Qt::UserRole, folders[f].key);
+                fi->setData(0, Qt::UserRole + 1, u"Dir"_s);
+                fi->setIcon(0, dir);
+                QList<QTreeWidgetItem*> children;
+                children.reserve(PerFolder);
+                for (const Row& r : bookmarks[f]) {
+                    auto* bi = new QTreeWidgetItem(QStringList{r.text});
+                    bi->setData(0, Qt::UserRole, r.key);
+                    bi->setData(0, Qt::UserRole + 1, u"Url"_s);
+                    bi->setIcon(0, url);
+                    children << bi;
+                }
+                fi->addChildren(children);
+                root->addChild(fi);
+            }
+            tree.addTopLevelItem(root);
+            root->setExpanded(true);
+            floor << t.nsecsElapsed() / 1e6;
+        }
+        releaseHeap();
         QElapsedTimer t;
         t.start();
-        auto* root = new QTreeWidgetItem(QStringList{u"Archiv"_s});
-        for (int f = 0; f < Folders; ++f) {
-            auto* fi = new QTreeWidgetItem(QStringList{folders[f].text});
-            fi->setData(0, Qt::UserRole, folders[f].key);
-            fi->setData(0, Qt::UserRole + 1, u"Dir"_s);
-            fi->setIcon(0, dir);
-            QList<QTreeWidgetItem*> children;
-            children.reserve(PerFolder);
-            for (const Row& r : bookmarks[f]) {
-                auto* bi = new QTreeWidgetItem(QStringList{r.text});
-                bi->setData(0, Qt::UserRole, r.key);
-                bi->setData(0, Qt::UserRole + 1, u"Url"_s);
-                bi->setIcon(0, url);
-                children << bi;
-            }
-            fi->addChildren(children);
-            root->addChild(fi);
-        }
-        tree.addTopLevelItem(root);
-        root->setExpanded(true);
-        floor << t.nsecsElapsed() / 1e6;
+        auto* w = new frmBook(frame);
+        product << t.nsecsElapsed() / 1e6;
+        delete w;
+        releaseHeap();
     }
     const double p = median(product), f = median(floor);
     std::printf("open archive window (100 x 1,000): %.1f ms, floor (bulk QTreeWidget build) %.1f ms, ratio %.2f\n",
                 p, f, p / f);
 
     // MouseMove over the last bookmark of the last folder: the longest walks.
+    frmBook* w = new frmBook(frame);
     w->resize(400, 600);
     w->show();
     ArchiveTree* tree = w->TreeView1();

@@ -16,15 +16,15 @@ using namespace Qt::Literals::StringLiterals;
 namespace archivefiles {
 namespace {
 
-// A text field as the program reads it: NUL bytes count as spaces, leading and
-// trailing spaces go. Trimming the bytes first spares decoding the padding, which is
-// most of every field.
 bool blank(char c)
 {
     return c == ' ' || c == '\0';
 }
 
-QString field(QByteArrayView rec, qsizetype offset, qsizetype width)
+} // namespace
+
+// Trimming the bytes first spares decoding the padding, which is most of every field.
+QByteArrayView fieldBody(QByteArrayView rec, qsizetype offset, qsizetype width)
 {
     const char* p = rec.data() + offset;
     qsizetype e = width;
@@ -37,7 +37,12 @@ QString field(QByteArrayView rec, qsizetype offset, qsizetype width)
     qsizetype b = 0;
     while (b < e && blank(p[b]))
         ++b;
-    const QByteArrayView body(p + b, e - b);
+    return QByteArrayView(p + b, e - b);
+}
+
+QString decodeField(QByteArrayView rec, qsizetype offset, qsizetype width)
+{
+    const QByteArrayView body = fieldBody(rec, offset, width);
     if (body.isEmpty())
         return {};
     if (!memchr(body.data(), '\0', size_t(body.size())))
@@ -46,6 +51,8 @@ QString field(QByteArrayView rec, qsizetype offset, qsizetype width)
     copy.replace('\0', ' ');
     return codepage::decode(copy);
 }
+
+namespace {
 
 // Hands out unique positive 16-bit numbers for the records of one file.
 class Numbering
@@ -140,8 +147,8 @@ QList<IndexEntry> parseIndex(QByteArrayView data)
         IndexEntry e;
         e.sequenz = r.int32();
         e.nr = numbers.take(r.int32(), int(i + 1));
-        e.dirName = field(rec, 8, DirNameWidth);
-        e.fileName = field(rec, 8 + DirNameWidth, FileNameWidth);
+        e.dirName = decodeField(rec, 8, DirNameWidth);
+        e.fileName = decodeField(rec, 8 + DirNameWidth, FileNameWidth);
         out.append(std::move(e));
     }
     return out;
@@ -157,16 +164,40 @@ std::shared_ptr<BookmarkCollection> parseFolder(QByteArrayView data, qint32 fold
     const auto block = std::make_shared<std::vector<Bookmark>>(size_t(n));
     Numbering numbers;
     out->setKeyPrefix(u">"_s + QString::number(folderNr) + u"|"_s);
+
+    // The bookmarks keep their texts undecoded, trimmed and packed one after another in
+    // one buffer for the file: a fraction of the file's size, as most of it is padding.
+    static constexpr qsizetype kOffsets[3] = {2, 2 + TitelWidth, 2 + TitelWidth + UrlWidth};
+    static constexpr qsizetype kWidths[3] = {TitelWidth, UrlWidth, InfoWidth};
+    std::vector<QByteArrayView> bodies(size_t(n) * 3);
+    qsizetype total = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QByteArrayView rec = data.sliced(i * FolderRecordSize, FolderRecordSize);
-        RecordReader r(rec);
-        std::shared_ptr<Bookmark> b(block, &(*block)[size_t(i)]);
-        b->setNr(qint16(numbers.take(r.int16(), int(i + 1))));
-        b->setTitel(field(rec, 2, TitelWidth));
-        b->setUrl(field(rec, 2 + TitelWidth, UrlWidth));
-        b->setInfo(field(rec, 2 + TitelWidth + UrlWidth, InfoWidth));
-        const qint16 nr = b->Nr();
-        out->AddNumbered(std::move(b), nr);
+        for (int f = 0; f < 3; ++f) {
+            const QByteArrayView body = fieldBody(rec, kOffsets[f], kWidths[f]);
+            bodies[size_t(i * 3 + f)] = body;
+            total += body.size();
+        }
+    }
+    QByteArray texts(total, Qt::Uninitialized);
+    char* d = texts.data();
+    for (const QByteArrayView& body : bodies) {
+        memcpy(d, body.data(), size_t(body.size()));
+        // A NUL inside a text reads as a space.
+        for (char* nul = d; (nul = static_cast<char*>(memchr(nul, '\0', size_t(d + body.size() - nul))));)
+            *nul++ = ' ';
+        d += body.size();
+    }
+
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        RecordReader r(data.sliced(i * FolderRecordSize, FolderRecordSize));
+        Bookmark& b = (*block)[size_t(i)];
+        b.setNr(qint16(numbers.take(r.int16(), int(i + 1))));
+        const auto* len = &bodies[size_t(i * 3)];
+        b.setPackedTexts(texts, at, quint16(len[0].size()), quint16(len[1].size()), quint16(len[2].size()));
+        at += len[0].size() + len[1].size() + len[2].size();
+        out->AddNumbered(std::shared_ptr<Bookmark>(block, &b), b.Nr());
     }
     if (maxNr)
         *maxNr = numbers.max();

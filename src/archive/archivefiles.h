@@ -62,8 +62,13 @@ struct IndexEntry
 
 QList<IndexEntry> parseIndex(QByteArrayView data);
 
+// A text field of a record as the program reads it: NUL bytes read as spaces, leading
+// and trailing spaces go.
+QString decodeField(QByteArrayView record, qsizetype offset, qsizetype width);
+
 // The bookmarks of a folder file; `folderNr` forms their collection keys (">3|12").
-// `maxNr` receives the highest number given out.
+// `maxNr` receives the highest number given out. The bookmarks keep copies of their
+// texts' bytes and decode them when they are first read; `data` is not kept.
 std::shared_ptr<BookmarkCollection> parseFolder(QByteArrayView data, qint32 folderNr, int* maxNr = nullptr);
 
 QByteArray encodeFolder(const BookmarkCollection& bookmarks);

@@ -41,6 +41,86 @@ int shiftCode(Qt::KeyboardModifiers m)
     return code;
 }
 
+// A node of the archive tree. Key, Tag, picture key and icon are what every node
+// carries, and a plain item keeps each such value in a list of its own that grows and
+// is copied on every assignment; this node keeps them in place, which makes building a
+// tree of a hundred thousand nodes several times cheaper. To callers it answers data()
+// and setData() exactly like a plain item.
+class ArchiveNode : public QTreeWidgetItem
+{
+public:
+    // A new node's key, picture key and icon, set in place: it belongs to no tree yet,
+    // so there is no one to tell.
+    ArchiveNode(const QString& key, const QString& image, const QIcon& icon)
+        : m_values{QVariant(key), QVariant(), QVariant(image), QVariant(icon)}, m_present(0b1101)
+    {
+    }
+
+    // The node's key without a copy, when it is one of these nodes and holds a text key.
+    static const QString* keyText(const QTreeWidgetItem* item)
+    {
+        const auto* node = dynamic_cast<const ArchiveNode*>(item);
+        if (!node || !(node->m_present & 1) || node->m_values[0].metaType() != QMetaType::fromType<QString>())
+            return nullptr;
+        return static_cast<const QString*>(node->m_values[0].constData());
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        const int i = column == 0 ? slot(role) : -1;
+        if (i < 0)
+            return QTreeWidgetItem::data(column, role);
+        return (m_present & (1u << i)) ? m_values[i] : QVariant();
+    }
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        const int i = column == 0 ? slot(role) : -1;
+        if (i < 0) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        const quint8 bit = quint8(1u << i);
+        if ((m_present & bit) && m_values[i] == value)
+            return; // unchanged, as a plain item does it
+        m_values[i] = value;
+        m_present |= bit;
+        emitDataChanged();
+    }
+
+    QTreeWidgetItem* clone() const override
+    {
+        auto* copy = new ArchiveNode(*this);
+        for (int i = 0; i < childCount(); ++i)
+            copy->addChild(child(i)->clone());
+        return copy;
+    }
+
+private:
+    // The copy constructor of a plain item copies the values and flags, not the
+    // children or the place in a tree; clone() adds the children.
+    ArchiveNode(const ArchiveNode& other) = default;
+
+    static int slot(int role)
+    {
+        switch (role) {
+        case KeyRole:
+            return 0;
+        case TagRole:
+            return 1;
+        case ImageRole:
+            return 2;
+        case Qt::DecorationRole:
+            return 3;
+        default:
+            return -1;
+        }
+    }
+
+    QVariant m_values[4];
+    quint8 m_present = 0;
+};
+
 } // namespace
 
 // Hands a finished edit to the tree instead of writing it into the node, and paints
@@ -89,6 +169,19 @@ ArchiveTree::ArchiveTree(QWidget* parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) { Q_EMIT Collapse(n); });
 }
 
+size_t ArchiveTree::NodeKey::hashOf(QStringView k)
+{
+    // FNV-1a over the UTF-16 units, then a final mix so that the low bits, which pick
+    // the bucket, depend on every unit.
+    quint64 h = 0xcbf29ce484222325ULL;
+    for (QChar c : k)
+        h = (h ^ c.unicode()) * 0x100000001b3ULL;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return size_t(h);
+}
+
 void ArchiveTree::Clear()
 {
     m_byKey.clear();
@@ -102,43 +195,79 @@ QTreeWidgetItem* ArchiveTree::makeNode(const QString& key, const QString& text, 
 {
     if (key.isEmpty() || m_byKey.contains(key))
         return nullptr;
-    auto* node = new QTreeWidgetItem;
+    // Most nodes of a tree share one picture, so the last one looked up is kept.
+    if (image != m_lastImage) {
+        m_lastImage = image;
+        m_lastIcon = m_images.value(image);
+    }
+    auto* node = new ArchiveNode(key, image, m_lastIcon);
     node->setText(0, text);
-    node->setData(0, KeyRole, key);
     node->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
-    setImage(node, image);
     return node;
 }
 
-bool ArchiveTree::collectKeys(QTreeWidgetItem* node, QSet<QString>& keys) const
+namespace {
+
+// Visits `nodes` and everything below them, each parent before its children, until
+// `visit` returns false; false then.
+template <typename Visit> bool visitAll(const QList<QTreeWidgetItem*>& nodes, Visit&& visit)
 {
-    const QString k = key(node);
-    if (k.isEmpty() || m_byKey.contains(k) || keys.contains(k))
-        return false;
-    keys.insert(k);
-    for (int i = 0; i < node->childCount(); ++i) {
-        if (!collectKeys(node->child(i), keys))
+    QList<QTreeWidgetItem*> todo;
+    for (auto it = nodes.crbegin(); it != nodes.crend(); ++it)
+        todo.append(*it);
+    while (!todo.isEmpty()) {
+        QTreeWidgetItem* n = todo.takeLast();
+        if (!visit(n))
             return false;
+        for (int i = n->childCount() - 1; i >= 0; --i)
+            todo.append(n->child(i));
     }
     return true;
 }
+
+} // namespace
 
 bool ArchiveTree::appendChildren(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& list)
 {
     if (parent && !owns(parent))
         return false;
-    QSet<QString> keys;
     for (QTreeWidgetItem* n : list) {
-        if (!n || n->treeWidget() || n->parent() || !collectKeys(n, keys))
+        if (!n || n->treeWidget() || n->parent())
             return false;
     }
-    std::function<void(QTreeWidgetItem*)> enter = [&](QTreeWidgetItem* n) {
-        m_byKey.insert(key(n), n);
-        for (int i = 0; i < n->childCount(); ++i)
-            enter(n->child(i));
-    };
-    for (QTreeWidgetItem* n : list)
-        enter(n);
+    // Grown ahead for the nodes and their children (the archive's folders and their
+    // bookmarks); the index grows by doubling anyway, which keeps adding folder after
+    // folder cheap.
+    qsizetype count = list.size();
+    for (const QTreeWidgetItem* n : list)
+        count += n->childCount();
+    if (m_byKey.size() + count > m_byKey.capacity())
+        m_byKey.reserve(qMax(m_byKey.size() + count, 2 * m_byKey.size()));
+    // Each key is entered once; a key that is empty, taken or repeated stops the walk,
+    // and the keys entered before it are taken out again.
+    QTreeWidgetItem* refused = nullptr;
+    const bool fresh = visitAll(list, [&](QTreeWidgetItem* n) {
+        const QString* stored = ArchiveNode::keyText(n);
+        const QString k = stored ? *stored : key(n);
+        if (!k.isEmpty()) {
+            QTreeWidgetItem*& entry = m_byKey[k]; // one lookup; no entry is ever null
+            if (!entry) {
+                entry = n;
+                return true;
+            }
+        }
+        refused = n;
+        return false;
+    });
+    if (!fresh) {
+        visitAll(list, [&](QTreeWidgetItem* n) {
+            if (n == refused)
+                return false;
+            m_byKey.remove(key(n));
+            return true;
+        });
+        return false;
+    }
     if (parent)
         parent->addChildren(list);
     else

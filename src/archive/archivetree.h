@@ -33,7 +33,12 @@ public:
     explicit ArchiveTree(QWidget* parent = nullptr);
 
     // The pictures by key ("Dir", "OpenDir", "Url", "Archiv"); set before adding nodes.
-    void setImageList(const QHash<QString, QIcon>& images) { m_images = images; }
+    void setImageList(const QHash<QString, QIcon>& images)
+    {
+        m_images = images;
+        m_lastImage.clear();
+        m_lastIcon = m_images.value(QString());
+    }
     const QHash<QString, QIcon>& imageList() const { return m_images; }
 
     // Removes every node.
@@ -118,12 +123,27 @@ private:
     void labelCommitted(QTreeWidgetItem* node, const QString& text);
     bool owns(const QTreeWidgetItem* node) const;
     void forget(QTreeWidgetItem* node);
-    bool collectKeys(QTreeWidgetItem* node, QSet<QString>& keys) const;
     QTreeWidgetItem* insertAt(QTreeWidgetItem* parent, int row, const QString& key, const QString& text,
                               const QString& image);
 
+    // A key of the index with its hash worked out once: the archive's tree holds a
+    // hundred thousand of them, and a lookup, an insertion or a growing index then
+    // compares numbers before it compares texts and never hashes a text again.
+    struct NodeKey
+    {
+        NodeKey(const QString& k) : key(k), hash(hashOf(k)) {} // implicit: looked up by text
+        static size_t hashOf(QStringView k);
+        friend bool operator==(const NodeKey& a, const NodeKey& b) { return a.hash == b.hash && a.key == b.key; }
+        friend size_t qHash(const NodeKey& k, size_t seed) { return k.hash ^ seed; }
+
+        QString key;
+        size_t hash;
+    };
+
     QHash<QString, QIcon> m_images;
-    QHash<QString, QTreeWidgetItem*> m_byKey;
+    mutable QString m_lastImage; // makeNode's last picture key and its icon
+    mutable QIcon m_lastIcon;
+    QHash<NodeKey, QTreeWidgetItem*> m_byKey;
     QTreeWidgetItem* m_dropHighlight = nullptr;
     // The label edit that has been committed and awaits its report.
     QTreeWidgetItem* m_committedNode = nullptr;

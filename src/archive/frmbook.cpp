@@ -48,9 +48,29 @@ QString folderKey(qint32 nr)
     return QString::number(nr) + u'@';
 }
 
+// `prefix` followed by the decimal number, as QString::number writes it, in a single
+// allocation: the archive window makes one of these for every bookmark it shows.
+QString numberedKey(QStringView prefix, qint32 nr)
+{
+    char16_t digits[11];
+    char16_t* const end = digits + 11;
+    char16_t* p = end;
+    quint32 u = nr < 0 ? 0u - quint32(nr) : quint32(nr);
+    do {
+        *--p = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (nr < 0)
+        *--p = u'-';
+    QString out(prefix.size() + (end - p), Qt::Uninitialized);
+    std::copy(prefix.begin(), prefix.end(), out.begin());
+    std::copy(p, end, out.begin() + prefix.size());
+    return out;
+}
+
 QString bookmarkKey(qint32 folderNr, qint32 nr)
 {
-    return QString::number(folderNr) + u'@' + QString::number(nr);
+    return numberedKey(folderKey(folderNr), nr);
 }
 
 bool plainDecimal(QStringView s)
@@ -374,13 +394,16 @@ void frmBook::mn_Laden_Click()
     QList<QTreeWidgetItem*> folders;
     if (failure && loaded.found && m_book->colThema()) {
         const QString appPath = m_book->AppPath();
+        folders.reserve(m_book->colThema()->Count());
         for (const auto& t : *m_book->colThema()) {
-            const FileResult r = t->LoadBookmarks(appPath);
-            if (!r) {
+            if (const FileResult r = t->LoadBookmarks(appPath); !r) {
                 failure = r;
                 break;
             }
-            QTreeWidgetItem* dir = m_tree->makeNode(folderKey(t->Nr()), t->DirName(), TagDir);
+            // Built while the folder's file bytes, which the titles come from, are fresh
+            // in the cache.
+            const QString prefix = folderKey(t->Nr());
+            QTreeWidgetItem* dir = m_tree->makeNode(prefix, t->DirName(), TagDir);
             if (!dir)
                 continue; // a number twice: appendChildren below refuses the whole set
             ArchiveTree::setTag(dir, TagDir);
@@ -389,7 +412,7 @@ void frmBook::mn_Laden_Click()
                 QList<QTreeWidgetItem*> children;
                 children.reserve(bookmarks->Count());
                 for (const auto& b : *bookmarks) {
-                    QTreeWidgetItem* n = m_tree->makeNode(bookmarkKey(t->Nr(), b->Nr()), b->Titel(), TagUrl);
+                    QTreeWidgetItem* n = m_tree->makeNode(numberedKey(prefix, b->Nr()), b->Titel(), TagUrl);
                     if (!n)
                         continue;
                     ArchiveTree::setTag(n, TagUrl);

@@ -31,18 +31,33 @@ qsizetype encodeInto(QStringView text, char* out, qsizetype capacity)
     qsizetype n = 0;
     const QChar* c = text.data();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size && n < capacity; ++i) {
+    qsizetype i = 0;
+    while (i < size && n < capacity) {
+        // Runs of ASCII, the bulk of most texts, eight units at a time.
+        while (i + 8 <= size && n + 8 <= capacity) {
+            quint64 lo;
+            quint64 hi;
+            memcpy(&lo, c + i, 8);
+            memcpy(&hi, c + i + 4, 8);
+            if ((lo | hi) & 0xFF80FF80FF80FF80ULL)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[n + k] = static_cast<char>(c[i + k].unicode());
+            i += 8;
+            n += 8;
+        }
+        if (i >= size || n >= capacity)
+            break;
         const char16_t u = c[i].unicode();
         if (u < 0x80) {
             out[n++] = static_cast<char>(u);
-            continue;
-        }
-        if (QChar::isHighSurrogate(u) && i + 1 < size && c[i + 1].isLowSurrogate()) {
+        } else if (QChar::isHighSurrogate(u) && i + 1 < size && c[i + 1].isLowSurrogate()) {
             ++i; // one character outside the code page, one replacement
             out[n++] = '?';
-            continue;
+        } else {
+            out[n++] = encodeOne(u);
         }
-        out[n++] = encodeOne(u);
+        ++i;
     }
     return n;
 }

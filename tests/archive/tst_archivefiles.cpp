@@ -321,6 +321,31 @@ private Q_SLOTS:
         QCOMPARE(readAll(dir.filePath(u"1.bkm"_s)), folderRecord(1, titel, cleanUrl, "a b"));
     }
 
+    void textsReadLaterStayAsLoaded()
+    {
+        // Loaded bookmarks read their texts from the file bytes only when asked: what
+        // the caller then sees must not depend on when it asks, on what became of the
+        // bytes it handed over, on copies, or on texts assigned in between.
+        QByteArray data = folderRecord(1, "  Titel eins ", "http://a.example/", QByteArray("Info\0x", 6)) +
+                          folderRecord(2, "Titel zwei", "http://b.example/", "");
+        const auto marks = archivefiles::parseFolder(data, 4);
+        data.fill('#'); // the caller's buffer is its own again
+        const Bookmark copy = *marks->Item(1); // taken before any text was read
+        marks->Item(1)->setUrl(u"http://neu.example/"_s);
+        QCOMPARE(marks->Item(1)->Titel(), u"Titel eins"_s);
+        QCOMPARE(marks->Item(1)->Url(), u"http://neu.example/"_s);
+        QCOMPARE(marks->Item(1)->Info(), u"Info x"_s);
+        QCOMPARE(copy.Url(), u"http://a.example/"_s);
+        QCOMPARE(copy.Titel(), u"Titel eins"_s);
+        marks->Item(2)->setInfo(u"neu"_s);
+        QCOMPARE(marks->Item(2)->Titel(), u"Titel zwei"_s);
+        QCOMPARE(marks->Item(2)->Url(), u"http://b.example/"_s);
+        QCOMPARE(marks->Item(2)->Info(), u"neu"_s);
+        QCOMPARE(archivefiles::encodeFolder(*marks),
+                 folderRecord(1, "Titel eins", "http://neu.example/", "Info x") +
+                     folderRecord(2, "Titel zwei", "http://b.example/", "neu"));
+    }
+
     void unreadableFiles()
     {
         // A file that cannot be read is reported and nothing is replaced.

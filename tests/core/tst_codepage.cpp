@@ -90,6 +90,27 @@ private Q_SLOTS:
         QCOMPARE(w.bytes(), field);
     }
 
+    void longTextsCutAtEveryWidth()
+    {
+        // Long runs of plain ASCII are encoded in blocks; whatever the width, the field
+        // must hold exactly the first characters, one byte each, as short texts do.
+        const QString text = u"https://www.example.org/pfad/zur/seite?x=1&y=2 \u00C4rger \u20AC "_s +
+                             u"\U0001F600 und dann noch ein langer Rest ohne Umlaute am Ende"_s;
+        QByteArray reference;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype units = text[i].isHighSurrogate() ? 2 : 1;
+            reference += codepage::encode(QStringView(text).mid(i, units));
+            i += units - 1;
+        }
+        for (qsizetype width = 0; width <= reference.size() + 3; ++width) {
+            RecordWriter w;
+            w.putText(text, width);
+            const QByteArray expected =
+                reference.left(width) + QByteArray(qMax<qsizetype>(0, width - reference.size()), ' ');
+            QVERIFY2(w.bytes() == expected, qPrintable(QString::number(width)));
+        }
+    }
+
     void readerPastTheEndGivesFill()
     {
         const QByteArray rec("\xFF\x7F" "ab", 4);
