@@ -22,7 +22,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kFolders = 150;
+// Enough folders that most kills land between two files of a save, few enough that a
+// thousand saves stay quick where every file is flushed to disk.
+constexpr int kFolders = 40;
 
 // Version 0 and 1 of the same archive: other folder names, other titles and one
 // bookmark more in version 1, so a short file can never pass for the other version.
