@@ -237,14 +237,9 @@ QWebEngineProfile* WebEngineView::profile()
 {
     static QPointer<QWebEngineProfile> p;
     if (!p) {
+        // A named profile keeps its cookies and storage in the user's data folder and
+        // its cache in the user's cache folder (QtWebEngine/Tamarex in each).
         p = new QWebEngineProfile(u"Tamarex"_s, QCoreApplication::instance());
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (!data.isEmpty()) {
-            p->setPersistentStoragePath(QDir(data).filePath(u"engine"_s));
-            const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-            if (!cache.isEmpty())
-                p->setCachePath(QDir(cache).filePath(u"engine"_s));
-        }
         QObject::connect(p, &QWebEngineProfile::downloadRequested, p, &WebEngineView::onDownloadRequested);
     }
     return p;
