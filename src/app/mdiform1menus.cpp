@@ -29,6 +29,14 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+// A menu item runs one of the frame's click handlers.
+void connectCommand(MDIForm1* frame, QAction* item, void (MDIForm1::*handler)())
+{
+    QObject::connect(item, &QAction::triggered, frame, [frame, handler] { (frame->*handler)(); });
+}
+} // namespace
+
+namespace {
 
 QAction* addItem(QMenu* menu, const QString& name, const QString& text)
 {
@@ -116,9 +124,7 @@ void MDIForm1::buildMenus()
     addSeparator(mn_Info, u"mn_t4"_s);
     mn_Velkona = addItem(mn_Info, u"mn_Velkona"_s, sitesettings::makerSiteUrl());
 
-    const auto on = [this](QAction* a, void (MDIForm1::*handler)()) {
-        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    };
+    const auto on = [this](QAction* a, void (MDIForm1::*handler)()) { connectCommand(this, a, handler); };
     on(mn_Browser, &MDIForm1::mn_Browser_Click);
     on(mn_Einstellungen, &MDIForm1::mn_Einstellungen_Click);
     on(mn_IEProp, &MDIForm1::mn_IEProp_Click);
@@ -179,9 +185,8 @@ void MDIForm1::buildContextMenu()
     addSeparator(mn_ctxt, u"mn_ctxt_2"_s);
     mn_ctxtExit = addItem(mn_ctxt, u"mn_ctxtExit"_s, u"Beenden"_s);
 
-    const auto twin = [this](QAction* a, void (MDIForm1::*handler)()) {
-        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    };
+    // Every context item runs its main-menu twin's handler.
+    const auto twin = [this](QAction* a, void (MDIForm1::*handler)()) { connectCommand(this, a, handler); };
     twin(mn_ctxtBrowser, &MDIForm1::mn_Browser_Click);
     twin(mn_ctxtEinstell, &MDIForm1::mn_Einstellungen_Click);
     twin(mn_ctxtIEProp, &MDIForm1::mn_IEProp_Click);
