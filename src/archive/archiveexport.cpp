@@ -158,14 +158,11 @@ QString quoted(const Stamp& stamp)
 
 Stamp stampAt(const QDateTime& now, const QLocale& locale)
 {
-    const QDate d = now.date();
-    const QTime t = now.time();
-    // The wall-clock reading counted as if it were UTC: the file's dates follow the
-    // local clock without any time zone adjustment.
-    const qint64 seconds = QDateTime(d, QTime(t.hour(), t.minute(), t.second()), Qt::UTC).toSecsSinceEpoch();
+    const QDateTime local = now.toLocalTime();
+    const QDate d = local.date();
     return {QString::number(d.day()) + u". "_s + locale.monthName(d.month(), QLocale::ShortFormat) + u' ' +
                 QString::number(d.year()).rightJustified(4, u'0'),
-            t.toString(u"HH:mm:ss"_s), seconds};
+            local.time().toString(u"HH:mm:ss"_s), now.toSecsSinceEpoch()};
 }
 
 QString escapeHtml(const QString& text)
@@ -256,23 +253,25 @@ bool isNetscape(const QString& format)
 {
     return format == u"Netscape"_s;
 }
-Stamp stampNow()
+Stamp stampNow(const QDateTime& now)
 {
-    return stampAt(QDateTime::currentDateTime(), QLocale::system());
+    return stampAt(now, QLocale::system());
 }
 } // namespace
 
-FileResult ExportArchive(const Book& book, const QString& fileName, const QString& format)
+FileResult ExportArchive(const Book& book, const QString& fileName, const QString& format,
+                         const QDateTime& now)
 {
     const auto folders = book.colThema();
-    return filestore::replace(fileName, isNetscape(format) ? archiveNetscape(folders.get(), stampNow())
+    return filestore::replace(fileName, isNetscape(format) ? archiveNetscape(folders.get(), stampNow(now))
                                                            : archiveHtml(folders.get()));
 }
 
-FileResult ExportDir(const Thema& folder, const QString& fileName, const QString& format)
+FileResult ExportDir(const Thema& folder, const QString& fileName, const QString& format,
+                     const QDateTime& now)
 {
-    return filestore::replace(fileName,
-                              isNetscape(format) ? folderNetscape(folder, stampNow()) : folderHtml(folder));
+    return filestore::replace(fileName, isNetscape(format) ? folderNetscape(folder, stampNow(now))
+                                                           : folderHtml(folder));
 }
 
 FileResult ExportArchiveText(const Book& book, const QString& fileName)

@@ -20,8 +20,9 @@
 namespace archiveexport {
 
 // The clock of a Netscape export, taken once: the heading's date ("d. MMM yyyy", month
-// abbreviated in the locale) and time ("hh:mm:ss"), and the seconds since
-// 1 January 1970 counted on the local clock, which every ADD_DATE carries.
+// abbreviated in the locale) and time ("hh:mm:ss") on the local clock, and the Unix
+// time of the moment (whole seconds since 1970-01-01 00:00 UTC), which every ADD_DATE
+// carries because importers read it as such.
 struct Stamp
 {
     QString date;
@@ -46,9 +47,11 @@ QByteArray archiveNetscape(const ThemaCollection* folders, const Stamp& stamp);
 QByteArray folderNetscape(const Thema& folder, const Stamp& stamp);
 
 // Write the file. format "Netscape" gives the Netscape file, any other text the HTML
-// page. The clock is read once, at the call.
-FileResult ExportArchive(const Book& book, const QString& fileName, const QString& format);
-FileResult ExportDir(const Thema& folder, const QString& fileName, const QString& format);
+// page. now is the moment of the export, by default the clock read once at the call.
+FileResult ExportArchive(const Book& book, const QString& fileName, const QString& format,
+                         const QDateTime& now = QDateTime::currentDateTime());
+FileResult ExportDir(const Thema& folder, const QString& fileName, const QString& format,
+                     const QDateTime& now = QDateTime::currentDateTime());
 FileResult ExportArchiveText(const Book& book, const QString& fileName);
 FileResult ExportDirText(const Thema& folder, const QString& fileName);
 
