@@ -3,6 +3,8 @@
 #include "core/codepage.h"
 #include "core/filestore.h"
 
+#include <QUrl>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace archiveexport {
@@ -63,6 +65,45 @@ void appendEscaped(QString& out, const QString& text)
         }
     }
     out.append(d + from, n - from);
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// "C:\…" or "C:/…"; "C:name" is relative to that drive's current folder and has no URL.
+bool isDrivePath(const QString& a)
+{
+    return a.size() >= 3 && isAsciiLetter(a[0]) && a[1] == u':' && (a[2] == u'\\' || a[2] == u'/');
+}
+
+// "//host/…" is a network path (or an address without its scheme), not a local file.
+bool isAbsolutePath(const QString& a)
+{
+    return a.startsWith(u'/') && !a.startsWith(u"//"_s);
+}
+
+// The file: URL of an absolute path, percent-encoded as UTF-8.
+QString fileUrl(const QString& path)
+{
+    QUrl url;
+    url.setScheme(u"file"_s);
+    url.setPath(path, QUrl::DecodedMode);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+void appendNetscapeAddress(QString& out, const QString& address)
+{
+    if (isDrivePath(address)) {
+        QString path = u'/' + address;
+        path.replace(u'\\', u'/');
+        appendEscaped(out, fileUrl(path));
+    } else if (isAbsolutePath(address)) {
+        appendEscaped(out, fileUrl(address));
+    } else {
+        appendEscaped(out, address);
+    }
 }
 
 void textBlock(QString& out, const Thema& folder)
@@ -128,7 +169,7 @@ void netscapeBlock(QString& out, const Thema& folder, const QString& quotedSecon
     if (const auto marks = folder.colBookmark()) {
         for (const auto& b : *marks) {
             out += u"<DT><A HREF=\""_s;
-            appendEscaped(out, b->Url());
+            appendNetscapeAddress(out, b->Url());
             out += u"\" ADD_DATE="_s;
             out += quotedSeconds;
             out += u" LAST_VISIT="_s;

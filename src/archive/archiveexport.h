@@ -7,6 +7,12 @@
 // character. Lines end with CR LF; no byte-order mark. In HTML and Netscape files the
 // five characters & < > " ' of every archive text become character references.
 // Files are replaced atomically; a failure leaves an existing file as it was.
+//
+// Other browsers' importers drop an address that is a bare path, so the Netscape file
+// writes an absolute local path ("/…", or a drive path "C:\…" or "C:/…") as its
+// percent-encoded file: URL, a drive path with forward slashes whatever system we run
+// on. Every other address, relative or network paths included, stays as stored; the
+// text and HTML files always keep the stored address.
 
 #include "archive/book.h"
 #include "archive/thema.h"

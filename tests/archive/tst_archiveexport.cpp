@@ -1,8 +1,8 @@
 // The three export formats byte by byte, for the whole archive and for one folder,
-// the escaping and the description rule, dates in the Netscape file, the files
-// themselves, and a Netscape file read back the way other browsers' importers read it.
-// The process runs on Central European time, so a date counted on the local clock
-// instead of in Unix time shows.
+// the escaping and the description rule, addresses and dates in the Netscape file, the
+// files themselves, and a Netscape file read back the way other browsers' importers
+// read it. The process runs on Central European time, so a date counted on the local
+// clock instead of in Unix time shows.
 
 #include "archive/archiveexport.h"
 #include "core/filestore.h"
@@ -279,6 +279,76 @@ private Q_SLOTS:
         const Stamp late = stampAt(QDateTime(QDate(2025, 12, 17), QTime(23, 59, 59)), QLocale::c());
         QCOMPARE(late.date, u"17. Dec 2025"_s);
         QCOMPARE(late.time, u"23:59:59"_s);
+    }
+
+    // Importers drop a bare path, so the Netscape file gives an absolute local path as its
+    // file: URL; the HTML page and the text keep the address as stored.
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QByteArray>("netscape"); // HREF, UTF-8
+        QTest::addColumn<QByteArray>("html");     // HREF, Windows-1252
+        QTest::addColumn<QByteArray>("text");     // Windows-1252
+        QTest::newRow("local path") << u"/home/anna/Lizenz.txt"_s
+                                    << QByteArray("file:///home/anna/Lizenz.txt")
+                                    << QByteArray("/home/anna/Lizenz.txt")
+                                    << QByteArray("/home/anna/Lizenz.txt");
+        QTest::newRow("umlauts, spaces and &")
+            << u"/home/jörg/Übersicht & Preise.html"_s
+            << QByteArray("file:///home/j%C3%B6rg/%C3%9Cbersicht%20&amp;%20Preise.html")
+            << QByteArray("/home/j\xF6rg/\xDC"
+                          "bersicht &amp; Preise.html")
+            << QByteArray("/home/j\xF6rg/\xDC"
+                          "bersicht & Preise.html");
+        QTest::newRow("characters a URL reserves")
+            << u"/tmp/\"x\" <1> 50% #2?'s.html"_s
+            << QByteArray("file:///tmp/%22x%22%20%3C1%3E%2050%25%20%232%3F&#39;s.html")
+            << QByteArray("/tmp/&quot;x&quot; &lt;1&gt; 50% #2?&#39;s.html")
+            << QByteArray("/tmp/\"x\" <1> 50% #2?'s.html");
+        QTest::newRow("drive path") << u"C:\\Dir\\Datei.txt"_s << QByteArray("file:///C:/Dir/Datei.txt")
+                                    << QByteArray("C:\\Dir\\Datei.txt") << QByteArray("C:\\Dir\\Datei.txt");
+        QTest::newRow("drive path with slashes")
+            << u"d:/Büro/a b.htm"_s << QByteArray("file:///d:/B%C3%BCro/a%20b.htm")
+            << QByteArray("d:/B\xFCro/a b.htm") << QByteArray("d:/B\xFCro/a b.htm");
+        QTest::newRow("http") << u"http://x.example/?a=1&b=ü c"_s
+                              << QByteArray("http://x.example/?a=1&amp;b=\xC3\xBC c")
+                              << QByteArray("http://x.example/?a=1&amp;b=\xFC c")
+                              << QByteArray("http://x.example/?a=1&b=\xFC c");
+        QTest::newRow("file URL") << u"file:///tmp/a b.html"_s << QByteArray("file:///tmp/a b.html")
+                                  << QByteArray("file:///tmp/a b.html") << QByteArray("file:///tmp/a b.html");
+        // Without a folder to resolve against, or not on this machine: left as stored.
+        QTest::newRow("relative") << u"Lizenz.txt"_s << QByteArray("Lizenz.txt") << QByteArray("Lizenz.txt")
+                                  << QByteArray("Lizenz.txt");
+        QTest::newRow("home folder") << u"~/a.html"_s << QByteArray("~/a.html") << QByteArray("~/a.html")
+                                     << QByteArray("~/a.html");
+        QTest::newRow("drive relative") << u"C:Datei.txt"_s << QByteArray("C:Datei.txt")
+                                        << QByteArray("C:Datei.txt") << QByteArray("C:Datei.txt");
+        QTest::newRow("network share")
+            << u"\\\\server\\share\\x.html"_s << QByteArray("\\\\server\\share\\x.html")
+            << QByteArray("\\\\server\\share\\x.html") << QByteArray("\\\\server\\share\\x.html");
+        QTest::newRow("network path")
+            << u"//server/share/x.html"_s << QByteArray("//server/share/x.html")
+            << QByteArray("//server/share/x.html") << QByteArray("//server/share/x.html");
+        QTest::newRow("empty") << QString() << QByteArray() << QByteArray() << QByteArray();
+    }
+    void addresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(QByteArray, netscape);
+        QFETCH(QByteArray, html);
+        QFETCH(QByteArray, text);
+        const auto f = folder(u"F"_s, {{u"T"_s, url, {}}});
+        QCOMPARE(folderNetscape(*f, kStamp),
+                 lines(netscapeHead("3. Jan 2026, 07:05:09") +
+                       QList<QByteArray>{"<DT><H3 FOLDED ADD_DATE=\"1767423909\">F</H3>", "<DL><p>",
+                                         "<DT><A HREF=\"" + netscape +
+                                             "\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
+                                             "LAST_MODIFIED=\"1767423909\">T</A>",
+                                         "</DL><P>"}));
+        QCOMPARE(folderHtml(*f),
+                 lines({"<HTML><BODY>", "<H1>F</H1>", "<A HREF='" + html + "'>T</A><BR>", "</BODY></HTML>"}));
+        QCOMPARE(folderText(*f),
+                 lines({"Thema: F", "", "Url-Titel: T", "Url: " + text, "Beschreibung: ", "", ""}));
     }
 
     // The file's dates from a fixed clock: the heading on the local clock, every
