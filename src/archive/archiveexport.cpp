@@ -3,6 +3,8 @@
 #include "core/codepage.h"
 #include "core/filestore.h"
 
+#include <QUrl>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace archiveexport {
@@ -63,6 +65,45 @@ void appendEscaped(QString& out, const QString& text)
         }
     }
     out.append(d + from, n - from);
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// "C:\…" or "C:/…"; "C:name" is relative to that drive's current folder and has no URL.
+bool isDrivePath(const QString& a)
+{
+    return a.size() >= 3 && isAsciiLetter(a[0]) && a[1] == u':' && (a[2] == u'\\' || a[2] == u'/');
+}
+
+// "//host/…" is a network path (or an address without its scheme), not a local file.
+bool isAbsolutePath(const QString& a)
+{
+    return a.startsWith(u'/') && !a.startsWith(u"//"_s);
+}
+
+// The file: URL of an absolute path, percent-encoded as UTF-8.
+QString fileUrl(const QString& path)
+{
+    QUrl url;
+    url.setScheme(u"file"_s);
+    url.setPath(path, QUrl::DecodedMode);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+void appendNetscapeAddress(QString& out, const QString& address)
+{
+    if (isDrivePath(address)) {
+        QString path = u'/' + address;
+        path.replace(u'\\', u'/');
+        appendEscaped(out, fileUrl(path));
+    } else if (isAbsolutePath(address)) {
+        appendEscaped(out, fileUrl(address));
+    } else {
+        appendEscaped(out, address);
+    }
 }
 
 void textBlock(QString& out, const Thema& folder)
@@ -128,7 +169,7 @@ void netscapeBlock(QString& out, const Thema& folder, const QString& quotedSecon
     if (const auto marks = folder.colBookmark()) {
         for (const auto& b : *marks) {
             out += u"<DT><A HREF=\""_s;
-            appendEscaped(out, b->Url());
+            appendNetscapeAddress(out, b->Url());
             out += u"\" ADD_DATE="_s;
             out += quotedSeconds;
             out += u" LAST_VISIT="_s;
@@ -158,14 +199,11 @@ QString quoted(const Stamp& stamp)
 
 Stamp stampAt(const QDateTime& now, const QLocale& locale)
 {
-    const QDate d = now.date();
-    const QTime t = now.time();
-    // The wall-clock reading counted as if it were UTC: the file's dates follow the
-    // local clock without any time zone adjustment.
-    const qint64 seconds = QDateTime(d, QTime(t.hour(), t.minute(), t.second()), Qt::UTC).toSecsSinceEpoch();
+    const QDateTime local = now.toLocalTime();
+    const QDate d = local.date();
     return {QString::number(d.day()) + u". "_s + locale.monthName(d.month(), QLocale::ShortFormat) + u' ' +
                 QString::number(d.year()).rightJustified(4, u'0'),
-            t.toString(u"HH:mm:ss"_s), seconds};
+            local.time().toString(u"HH:mm:ss"_s), now.toSecsSinceEpoch()};
 }
 
 QString escapeHtml(const QString& text)
@@ -256,23 +294,25 @@ bool isNetscape(const QString& format)
 {
     return format == u"Netscape"_s;
 }
-Stamp stampNow()
+Stamp stampNow(const QDateTime& now)
 {
-    return stampAt(QDateTime::currentDateTime(), QLocale::system());
+    return stampAt(now, QLocale::system());
 }
 } // namespace
 
-FileResult ExportArchive(const Book& book, const QString& fileName, const QString& format)
+FileResult ExportArchive(const Book& book, const QString& fileName, const QString& format,
+                         const QDateTime& now)
 {
     const auto folders = book.colThema();
-    return filestore::replace(fileName, isNetscape(format) ? archiveNetscape(folders.get(), stampNow())
+    return filestore::replace(fileName, isNetscape(format) ? archiveNetscape(folders.get(), stampNow(now))
                                                            : archiveHtml(folders.get()));
 }
 
-FileResult ExportDir(const Thema& folder, const QString& fileName, const QString& format)
+FileResult ExportDir(const Thema& folder, const QString& fileName, const QString& format,
+                     const QDateTime& now)
 {
-    return filestore::replace(fileName,
-                              isNetscape(format) ? folderNetscape(folder, stampNow()) : folderHtml(folder));
+    return filestore::replace(fileName, isNetscape(format) ? folderNetscape(folder, stampNow(now))
+                                                           : folderHtml(folder));
 }
 
 FileResult ExportArchiveText(const Book& book, const QString& fileName)

@@ -7,6 +7,12 @@
 // character. Lines end with CR LF; no byte-order mark. In HTML and Netscape files the
 // five characters & < > " ' of every archive text become character references.
 // Files are replaced atomically; a failure leaves an existing file as it was.
+//
+// Other browsers' importers drop an address that is a bare path, so the Netscape file
+// writes an absolute local path ("/…", or a drive path "C:\…" or "C:/…") as its
+// percent-encoded file: URL, a drive path with forward slashes whatever system we run
+// on. Every other address, relative or network paths included, stays as stored; the
+// text and HTML files always keep the stored address.
 
 #include "archive/book.h"
 #include "archive/thema.h"
@@ -20,8 +26,9 @@
 namespace archiveexport {
 
 // The clock of a Netscape export, taken once: the heading's date ("d. MMM yyyy", month
-// abbreviated in the locale) and time ("hh:mm:ss"), and the seconds since
-// 1 January 1970 counted on the local clock, which every ADD_DATE carries.
+// abbreviated in the locale) and time ("hh:mm:ss") on the local clock, and the Unix
+// time of the moment (whole seconds since 1970-01-01 00:00 UTC), which every ADD_DATE
+// carries because importers read it as such.
 struct Stamp
 {
     QString date;
@@ -46,9 +53,11 @@ QByteArray archiveNetscape(const ThemaCollection* folders, const Stamp& stamp);
 QByteArray folderNetscape(const Thema& folder, const Stamp& stamp);
 
 // Write the file. format "Netscape" gives the Netscape file, any other text the HTML
-// page. The clock is read once, at the call.
-FileResult ExportArchive(const Book& book, const QString& fileName, const QString& format);
-FileResult ExportDir(const Thema& folder, const QString& fileName, const QString& format);
+// page. now is the moment of the export, by default the clock read once at the call.
+FileResult ExportArchive(const Book& book, const QString& fileName, const QString& format,
+                         const QDateTime& now = QDateTime::currentDateTime());
+FileResult ExportDir(const Thema& folder, const QString& fileName, const QString& format,
+                     const QDateTime& now = QDateTime::currentDateTime());
 FileResult ExportArchiveText(const Book& book, const QString& fileName);
 FileResult ExportDirText(const Thema& folder, const QString& fileName);
 

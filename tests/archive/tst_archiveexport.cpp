@@ -1,6 +1,8 @@
 // The three export formats byte by byte, for the whole archive and for one folder,
-// the escaping and the description rule, the files themselves, and a Netscape file
-// read back the way other browsers' importers read it.
+// the escaping and the description rule, addresses and dates in the Netscape file, the
+// files themselves, and a Netscape file read back the way other browsers' importers
+// read it. The process runs on Central European time, so a date counted on the local
+// clock instead of in Unix time shows.
 
 #include "archive/archiveexport.h"
 #include "core/filestore.h"
@@ -10,6 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
+
+#include <time.h>
 
 #include <memory>
 
@@ -64,6 +69,15 @@ std::shared_ptr<Thema> news()
 }
 
 const Stamp kStamp{u"3. Jan 2026"_s, u"07:05:09"_s, 1767423909};
+
+// The first five lines of every Netscape file, around the heading's date and time.
+QList<QByteArray> netscapeHead(const QByteArray& dateAndTime)
+{
+    return {"<!DOCTYPE NETSCAPE-Bookmark-file-1>",
+            "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">",
+            "<!--This is an automatically generated file.It will be read and overwritten. Do Not Edit! -->",
+            "<Title>Bookmarks</Title>", "<H1>Bookmarks (" + dateAndTime + ")</H1>"};
+}
 
 QByteArray readAll(const QString& path)
 {
@@ -164,7 +178,14 @@ class tst_ArchiveExport : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // Central European rules written out, so no zone database is needed: UTC+1,
+        // and UTC+2 from the last Sunday in March to the last Sunday in October.
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+        tzset();
+    }
     void cleanup() { filestore::setFaultHook({}); }
 
     void textFolderIsElevenLines()
@@ -252,12 +273,123 @@ private Q_SLOTS:
         const QString month = QLocale(QLocale::German, QLocale::Germany).monthName(1, QLocale::ShortFormat);
         QCOMPARE(s.date, u"3. "_s + month + u" 2026"_s);
         QCOMPARE(s.time, u"07:05:09"_s);
-        // The local wall clock counted from 1970-01-01 00:00, whole seconds.
+        // Unix time in whole seconds: 07:05:09 CET is 06:05:09 UTC.
         const qint64 days = QDate(2026, 1, 3).toJulianDay() - QDate(1970, 1, 1).toJulianDay();
-        QCOMPARE(s.seconds, days * 86400 + 7 * 3600 + 5 * 60 + 9);
+        QCOMPARE(s.seconds, days * 86400 + 6 * 3600 + 5 * 60 + 9);
         const Stamp late = stampAt(QDateTime(QDate(2025, 12, 17), QTime(23, 59, 59)), QLocale::c());
         QCOMPARE(late.date, u"17. Dec 2025"_s);
         QCOMPARE(late.time, u"23:59:59"_s);
+    }
+
+    // Importers drop a bare path, so the Netscape file gives an absolute local path as its
+    // file: URL; the HTML page and the text keep the address as stored.
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QByteArray>("netscape"); // HREF, UTF-8
+        QTest::addColumn<QByteArray>("html");     // HREF, Windows-1252
+        QTest::addColumn<QByteArray>("text");     // Windows-1252
+        QTest::newRow("local path") << u"/home/anna/Lizenz.txt"_s
+                                    << QByteArray("file:///home/anna/Lizenz.txt")
+                                    << QByteArray("/home/anna/Lizenz.txt")
+                                    << QByteArray("/home/anna/Lizenz.txt");
+        QTest::newRow("umlauts, spaces and &")
+            << u"/home/jörg/Übersicht & Preise.html"_s
+            << QByteArray("file:///home/j%C3%B6rg/%C3%9Cbersicht%20&amp;%20Preise.html")
+            << QByteArray("/home/j\xF6rg/\xDC"
+                          "bersicht &amp; Preise.html")
+            << QByteArray("/home/j\xF6rg/\xDC"
+                          "bersicht & Preise.html");
+        QTest::newRow("characters a URL reserves")
+            << u"/tmp/\"x\" <1> 50% #2?'s.html"_s
+            << QByteArray("file:///tmp/%22x%22%20%3C1%3E%2050%25%20%232%3F&#39;s.html")
+            << QByteArray("/tmp/&quot;x&quot; &lt;1&gt; 50% #2?&#39;s.html")
+            << QByteArray("/tmp/\"x\" <1> 50% #2?'s.html");
+        QTest::newRow("drive path") << u"C:\\Dir\\Datei.txt"_s << QByteArray("file:///C:/Dir/Datei.txt")
+                                    << QByteArray("C:\\Dir\\Datei.txt") << QByteArray("C:\\Dir\\Datei.txt");
+        QTest::newRow("drive path with slashes")
+            << u"d:/Büro/a b.htm"_s << QByteArray("file:///d:/B%C3%BCro/a%20b.htm")
+            << QByteArray("d:/B\xFCro/a b.htm") << QByteArray("d:/B\xFCro/a b.htm");
+        QTest::newRow("http") << u"http://x.example/?a=1&b=ü c"_s
+                              << QByteArray("http://x.example/?a=1&amp;b=\xC3\xBC c")
+                              << QByteArray("http://x.example/?a=1&amp;b=\xFC c")
+                              << QByteArray("http://x.example/?a=1&b=\xFC c");
+        QTest::newRow("file URL") << u"file:///tmp/a b.html"_s << QByteArray("file:///tmp/a b.html")
+                                  << QByteArray("file:///tmp/a b.html") << QByteArray("file:///tmp/a b.html");
+        // Without a folder to resolve against, or not on this machine: left as stored.
+        QTest::newRow("relative") << u"Lizenz.txt"_s << QByteArray("Lizenz.txt") << QByteArray("Lizenz.txt")
+                                  << QByteArray("Lizenz.txt");
+        QTest::newRow("home folder") << u"~/a.html"_s << QByteArray("~/a.html") << QByteArray("~/a.html")
+                                     << QByteArray("~/a.html");
+        QTest::newRow("drive relative") << u"C:Datei.txt"_s << QByteArray("C:Datei.txt")
+                                        << QByteArray("C:Datei.txt") << QByteArray("C:Datei.txt");
+        QTest::newRow("network share")
+            << u"\\\\server\\share\\x.html"_s << QByteArray("\\\\server\\share\\x.html")
+            << QByteArray("\\\\server\\share\\x.html") << QByteArray("\\\\server\\share\\x.html");
+        QTest::newRow("network path")
+            << u"//server/share/x.html"_s << QByteArray("//server/share/x.html")
+            << QByteArray("//server/share/x.html") << QByteArray("//server/share/x.html");
+        QTest::newRow("empty") << QString() << QByteArray() << QByteArray() << QByteArray();
+    }
+    void addresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(QByteArray, netscape);
+        QFETCH(QByteArray, html);
+        QFETCH(QByteArray, text);
+        const auto f = folder(u"F"_s, {{u"T"_s, url, {}}});
+        QCOMPARE(folderNetscape(*f, kStamp),
+                 lines(netscapeHead("3. Jan 2026, 07:05:09") +
+                       QList<QByteArray>{"<DT><H3 FOLDED ADD_DATE=\"1767423909\">F</H3>", "<DL><p>",
+                                         "<DT><A HREF=\"" + netscape +
+                                             "\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
+                                             "LAST_MODIFIED=\"1767423909\">T</A>",
+                                         "</DL><P>"}));
+        QCOMPARE(folderHtml(*f),
+                 lines({"<HTML><BODY>", "<H1>F</H1>", "<A HREF='" + html + "'>T</A><BR>", "</BODY></HTML>"}));
+        QCOMPARE(folderText(*f),
+                 lines({"Thema: F", "", "Url-Titel: T", "Url: " + text, "Beschreibung: ", "", ""}));
+    }
+
+    // The file's dates from a fixed clock: the heading on the local clock, every
+    // ADD_DATE the Unix time of the moment.
+    void netscapeDates_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("heading"); // %1: the locale's abbreviated month
+        QTest::addColumn<QByteArray>("seconds");
+        QTest::newRow("winter, UTC+1") << QDateTime(QDate(2026, 1, 3), QTime(7, 5, 9, 870)) << 1
+                                       << u"3. %1 2026, 07:05:09"_s << QByteArray("1767420309");
+        QTest::newRow("summer, UTC+2") << QDateTime(QDate(2025, 7, 14), QTime(12, 0)) << 7
+                                       << u"14. %1 2025, 12:00:00"_s << QByteArray("1752487200");
+        QTest::newRow("clock in UTC, a day later here")
+            << QDateTime(QDate(2025, 12, 31), QTime(23, 30), QTimeZone::utc()) << 1
+            << u"1. %1 2026, 00:30:00"_s << QByteArray("1767223800");
+    }
+    void netscapeDates()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(int, month);
+        QFETCH(QString, heading);
+        QFETCH(QByteArray, seconds);
+        const QByteArray head =
+            heading.arg(QLocale::system().monthName(month, QLocale::ShortFormat)).toUtf8();
+        const QByteArray q = '"' + seconds + '"';
+        const QList<QByteArray> block{
+            "<DT><H3 FOLDED ADD_DATE=" + q + ">News</H3>", "<DL><p>",
+            "<DT><A HREF=\"a\" ADD_DATE=" + q + " LAST_VISIT=" + q + " LAST_MODIFIED=" + q + ">A</A>",
+            "<DT><A HREF=\"b\" ADD_DATE=" + q + " LAST_VISIT=" + q + " LAST_MODIFIED=" + q + ">B</A>",
+            "</DL><P>"};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Lesezeichen.html"_s);
+        QVERIFY(ExportDir(*news(), path, u"Netscape"_s, now));
+        QCOMPARE(readAll(path), lines(netscapeHead(head) + block));
+        Book book(dir.path());
+        book.setColThema(archive({news()}));
+        QVERIFY(ExportArchive(book, path, u"Netscape"_s, now));
+        QCOMPARE(readAll(path), lines(netscapeHead(head) + QList<QByteArray>{"<DL><p>"} + block +
+                                      QList<QByteArray>{"</DL>"}));
     }
 
     void escaping_data()
