@@ -8,6 +8,7 @@
 #include "core/sitesettings.h"
 #include "settings/frmeinstell.h"
 #include "support/appfixture.h"
+#include "support/windowinput.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -615,28 +616,41 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<bool>("copyCursor"); // false: the "no" cursor, nothing is dropped
         const QString file = u"/tmp/tamarex drop/datei.html"_s;
-        QTest::newRow("link") << u"link"_s << QStringList{u"http://link.test/seite"_s};
-        QTest::newRow("selected text") << u"selection"_s << QStringList{u"ein Stück Text"_s};
-        QTest::newRow("file") << u"file"_s << QStringList{file};
-        QTest::newRow("file with its own text") << u"file+own text"_s << QStringList{file};
-        QTest::newRow("file and other text") << u"file+text"_s << QStringList{u"http://x.test/"_s, file};
-        QTest::newRow("500 files") << u"500 files"_s << QStringList{u"/tmp/f0.txt"_s};
-        QTest::newRow("empty text") << u"empty text"_s << QStringList{};
-        QTest::newRow("neither") << u"neither"_s << QStringList{};
-        QTest::newRow("locked frame") << u"locked"_s << QStringList{};
+        QTest::newRow("link") << u"link"_s << QStringList{u"http://link.test/seite"_s} << true;
+        QTest::newRow("selected text") << u"selection"_s << QStringList{u"ein Stück Text"_s} << true;
+        QTest::newRow("file") << u"file"_s << QStringList{file} << true;
+        QTest::newRow("file, Shift held") << u"file+shift"_s << QStringList{file} << true;
+        QTest::newRow("file with its own text") << u"file+own text"_s << QStringList{file} << true;
+        QTest::newRow("file and other text")
+            << u"file+text"_s << QStringList{u"http://x.test/"_s, file} << true;
+        QTest::newRow("500 files") << u"500 files"_s << QStringList{u"/tmp/f0.txt"_s} << true;
+        QTest::newRow("web links") << u"web links"_s << QStringList{u"http://a.test/eins"_s} << true;
+        QTest::newRow("web link with its own text")
+            << u"web link+own text"_s << QStringList{u"https://b.test/zwei?x=1"_s} << true;
+        QTest::newRow("web links written out as text")
+            << u"web links+own text"_s << QStringList{u"http://a.test/eins"_s} << true;
+        QTest::newRow("web link and file")
+            << u"web link+file"_s << QStringList{u"http://a.test/eins"_s, file} << true;
+        QTest::newRow("empty text") << u"empty text"_s << QStringList{} << false;
+        QTest::newRow("neither") << u"neither"_s << QStringList{} << false;
+        QTest::newRow("locked frame") << u"locked"_s << QStringList{} << false;
     }
     void drops()
     {
         QFETCH(QString, kind);
         QFETCH(QStringList, opened);
+        QFETCH(bool, copyCursor);
         const QUrl file = QUrl::fromLocalFile(u"/tmp/tamarex drop/datei.html"_s);
+        const QUrl eins(u"http://a.test/eins"_s);
+        const QUrl zwei(u"https://b.test/zwei?x=1"_s);
         QMimeData data;
         if (kind == u"link" || kind == u"locked")
             data.setText(u"http://link.test/seite"_s);
         else if (kind == u"selection")
             data.setText(u"ein Stück Text"_s);
-        else if (kind == u"file")
+        else if (kind == u"file" || kind == u"file+shift")
             data.setUrls({file});
         else if (kind == u"file+own text") {
             data.setUrls({file});
@@ -649,6 +663,16 @@ private Q_SLOTS:
             for (int i = 0; i < 500; ++i)
                 many << QUrl::fromLocalFile(u"/tmp/f%1.txt"_s.arg(i));
             data.setUrls(many);
+        } else if (kind == u"web links") {
+            data.setUrls({eins, zwei});
+        } else if (kind == u"web link+own text") {
+            data.setUrls({zwei});
+            data.setText(zwei.toString());
+        } else if (kind == u"web links+own text") {
+            data.setUrls({eins, zwei});
+            data.setText(eins.toString() + u"\r\n"_s + QString::fromUtf8(zwei.toEncoded()) + u"\r\n"_s);
+        } else if (kind == u"web link+file") {
+            data.setUrls({eins, file});
         } else if (kind == u"empty text")
             data.setText(QString());
         else
@@ -656,12 +680,13 @@ private Q_SLOTS:
         if (kind == u"locked")
             frame->LockFrame(true);
 
-        // Delivered as the window system delivers it.
-        const QPoint at = frame->mdiArea()->geometry().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(frame.get(), &enter);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(frame.get(), &drop);
+        // Over the frame's empty grey area, as the drag manager delivers it. Shift asks
+        // for a move; opening an address takes nothing away from where it came from.
+        const windowinput::DropFeedback shown =
+            windowinput::dragAndDrop(frame->mdiArea(), frame->mdiArea()->rect().center(), &data,
+                                     kind == u"file+shift" ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(shown.accepted, copyCursor);
+        QCOMPARE(shown.action, copyCursor ? Qt::CopyAction : Qt::IgnoreAction);
         QCOMPARE(startUrls(), opened);
         QCOMPARE(frame->NextUrl, QString());
     }
