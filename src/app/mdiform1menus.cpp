@@ -8,6 +8,7 @@
 #include "browser/frmbrowser.h"
 #include "core/dropdata.h"
 #include "core/sitesettings.h"
+#include "core/twips.h"
 #include "history/frmhistory.h"
 #include "settings/frmeinstell.h"
 
@@ -377,7 +378,14 @@ void MDIForm1::mn_Toggle_Click()
 
 void MDIForm1::mn_Bookmarks_Click()
 {
-    frmBook::showFor(*this);
+    // An archive window that is already open comes back to this place too.
+    frmBook* w = frmBook::showFor(*this);
+    if (!w)
+        return;
+    const int off = twips::toPixels(650, dpi());
+    w->move(frameGeometry().topLeft() + QPoint(off, off));
+    w->raise();
+    w->activateWindow();
 }
 
 void MDIForm1::mn_Historie_Click()

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QTest>
 #include <QWidget>
@@ -29,6 +30,13 @@ inline void keys(QWidget* w, std::initializer_list<Qt::Key> ks)
 {
     for (Qt::Key k : ks)
         QTest::keyClick(windowOf(w), k);
+}
+
+// Keys typed one after the other, e.g. QKeySequence(u"Alt+X, B"_s) for a menu path.
+inline void type(QWidget* w, const QKeySequence& seq)
+{
+    for (int i = 0; i < seq.count(); ++i)
+        QTest::keyClick(windowOf(w), seq[i].key(), seq[i].keyboardModifiers());
 }
 
 // Tab through the window until `control` has the focus, as a person would; false
