@@ -25,10 +25,13 @@ struct AppGlobals
     QIcon AppIcon;
     QIcon BrowserIcon;
     bool SecondInstance = false;
+    // A second start whose request reached no running instance: the program ends
+    // with a failure status (the reason is on stderr).
+    bool HandoffFailed = false;
     bool AcceptHandoff = false;
     bool BlockNewWindow = false;
 
-    Platform* platform = nullptr;  // not owned
+    Platform* platform = nullptr; // not owned
     WebViewFactory createWebView; // the engine adapter in the program, a fake in tests
 
     // Sets AppPath and LizenzPath; AppTitle, icons from the resources.

@@ -13,6 +13,15 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+// Start-up has no window to show a message in yet: one line on stderr.
+void say(const QString& text)
+{
+    std::fprintf(stderr, "tamarex: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+} // namespace
+
 QString AppInit::commandLine(const QStringList& arguments)
 {
     return arguments.mid(1).join(u' ');
@@ -32,21 +41,36 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
     // Until the hand-off search runs, the own frame must not be found by it.
     frame->setWindowTitle(u"---"_s);
     // The socket name depends on AppTitle and AppPath, so the receiver starts here.
-    const HandoffServer::StartResult hooked = Handoff::HookFrame(*frame);
+    QString noFolder;
+    const HandoffServer::StartResult hooked = Handoff::HookFrame(*frame, &noFolder);
     const QString server = Handoff::serverOf(*frame)->name();
+    if (server.isEmpty())
+        say(u"kein Ordner, den nur dieser Benutzer erreicht (%1); dieses Programm nimmt keine Übergaben "
+            u"anderer Starts an."_s.arg(noFolder));
+    // A second start that reaches nobody says so and ends with a failure status.
+    const auto handOffFailed = [&](Handoff::Failure failure) {
+        say(Handoff::failureText(failure, server, cmdLine));
+        app.HandoffFailed = true;
+        return nullptr;
+    };
 
     QStringList captions;
     QString title;
     if (hooked == HandoffServer::StartResult::PeerRunning) {
-        captions = Handoff::queryCaptions(server).value_or(QStringList());
-        title = HandoffProtocol::FindAppWindow(app.AppTitle, captions);
         app.SecondInstance = true;
+        Handoff::Failure failure = Handoff::Failure::None;
+        const std::optional<QStringList> reported =
+            Handoff::queryCaptions(server, Handoff::AnswerTimeoutMs, &failure);
+        if (!reported)
+            return handOffFailed(failure);
+        captions = *reported;
+        title = HandoffProtocol::FindAppWindow(app.AppTitle, captions);
     } else {
         app.SecondInstance = false;
         app.AppPref = std::make_unique<Prefer>(app.AppPath, app.LizenzPath);
         const FileResult loaded = app.AppPref->LoadPref();
         if (!loaded) {
-            std::fprintf(stderr, "tamarex: %s\n", qPrintable(loaded.error));
+            say(loaded.error);
             app.AppPref.reset();
             return nullptr;
         }
@@ -58,12 +82,15 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
                       twips::toPixels(app.AppPref->MdiHeight(), frame->dpi()));
         // Holding the name, this process can reach no frame but its own "---". If the
         // name could not be taken, someone may have started meanwhile: ask again.
-        if (hooked != HandoffServer::StartResult::Listening)
+        if (hooked != HandoffServer::StartResult::Listening && !server.isEmpty())
             captions = Handoff::queryCaptions(server).value_or(QStringList());
     }
     if (HandoffProtocol::findWindowExact(title, captions)) {
-        (void)Handoff::handOff(app, server, cmdLine);
+        Handoff::Failure failure = Handoff::Failure::None;
+        const bool handed = Handoff::handOff(app, server, cmdLine, &failure);
         frame->close();
+        if (!handed)
+            return handOffFailed(failure);
         return nullptr;
     }
     // A second start with nobody to hand off to ends silently; its address is lost.

@@ -17,7 +17,8 @@ namespace AppInit {
 QString commandLine(const QStringList& arguments);
 
 // Runs the start-up steps. Returns the shown frame, or nullptr when start-up ended
-// (a hand-off, or a preferences file that cannot be read; the reason is on stderr).
+// (a hand-off, one that failed, or a preferences file that cannot be read; what went
+// wrong is on stderr).
 MDIForm1* Main(AppGlobals& app, const QString& commandLine);
 
 } // namespace AppInit

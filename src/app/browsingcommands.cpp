@@ -35,7 +35,8 @@ void MDIForm1::addBrowsingCommands()
 {
     if (mn_Drucken)
         return;
-    auto make = [this](const QString& name, const QString& text, const QList<QKeySequence>& keys, void (MDIForm1::*slot)()) {
+    auto make = [this](const QString& name, const QString& text, const QList<QKeySequence>& keys,
+                       void (MDIForm1::*slot)()) {
         auto* a = new QAction(text, this);
         a->setObjectName(name);
         a->setShortcuts(keys);
@@ -45,16 +46,19 @@ void MDIForm1::addBrowsingCommands()
         addAction(a);
         return a;
     };
-    mn_Drucken = make(u"mn_Drucken"_s, u"&Drucken..."_s, {QKeySequence(Qt::CTRL | Qt::Key_P)}, &MDIForm1::mn_Drucken_Click);
-    mn_Suchen = make(u"mn_Suchen"_s, u"&Suchen auf der Seite..."_s, {QKeySequence(Qt::CTRL | Qt::Key_F)},
+    mn_Drucken = make(u"mn_Drucken"_s, u"&Drucken..."_s, {QKeySequence(Qt::CTRL | Qt::Key_P)},
+                      &MDIForm1::mn_Drucken_Click);
+    // S is "&Status-Zeile"'s in the same menu: two items on one letter would only
+    // take turns in the highlight and neither would run.
+    mn_Suchen = make(u"mn_Suchen"_s, u"S&uchen auf der Seite..."_s, {QKeySequence(Qt::CTRL | Qt::Key_F)},
                      &MDIForm1::mn_Suchen_Click);
     mn_Vergroessern = make(u"mn_Vergroessern"_s, u"Ver&größern"_s,
                            {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
                            &MDIForm1::mn_Vergroessern_Click);
     mn_Verkleinern = make(u"mn_Verkleinern"_s, u"Ver&kleinern"_s, {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
                           &MDIForm1::mn_Verkleinern_Click);
-    mn_Originalgroesse = make(u"mn_Originalgroesse"_s, u"&Originalgröße"_s, {QKeySequence(Qt::CTRL | Qt::Key_0)},
-                              &MDIForm1::mn_Originalgroesse_Click);
+    mn_Originalgroesse = make(u"mn_Originalgroesse"_s, u"&Originalgröße"_s,
+                              {QKeySequence(Qt::CTRL | Qt::Key_0)}, &MDIForm1::mn_Originalgroesse_Click);
 
     // The menus exist already: buildMenus() runs first.
     insertBeforeLastGroup(mn_Datei, mn_Drucken);
@@ -117,7 +121,8 @@ DownloadManager& MDIForm1::downloads()
 PageDialogs& MDIForm1::pageDialogs()
 {
     if (!m_pageDialogs)
-        m_pageDialogs = new PageDialogs(m_app.platform, [this](bool locked) { LockFrame(locked); }, this);
+        m_pageDialogs = new PageDialogs(
+            m_app.platform, [this](bool locked) { LockFrame(locked); }, this);
     return *m_pageDialogs;
 }
 

@@ -14,8 +14,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <unistd.h>
-
 using namespace Qt::Literals::StringLiterals;
 using HandoffProtocol::Kind;
 using HandoffProtocol::Reader;
@@ -32,11 +30,13 @@ HandoffServer::~HandoffServer()
 }
 
 namespace {
+// Only an instance of this user counts: a listener of anyone else is not ours.
 bool peerAnswers(const QString& name)
 {
     QLocalSocket probe;
     probe.connectToServer(name);
-    const bool up = probe.waitForConnected(1000);
+    const bool up = probe.waitForConnected(1000) &&
+                    Platform::peerIsThisUser(probe.socketDescriptor(), probe.fullServerName());
     probe.abort();
     return up;
 }
@@ -46,16 +46,18 @@ HandoffServer::StartResult HandoffServer::start()
 {
     if (isListening())
         return StartResult::Listening;
+    // No private folder: a name anywhere else could be taken by another user first.
+    if (!QDir::isAbsolutePath(m_name))
+        return StartResult::Failed;
 
     // Without the lock two start-ups could both find the name free, and the later
     // listen would silently take the socket file from the earlier one.
-    const bool absolute = QDir::isAbsolutePath(m_name);
-    QLockFile lock((absolute ? m_name : QDir(QDir::tempPath()).filePath(m_name)) + u".lock"_s);
+    QLockFile lock(m_name + u".lock"_s);
     (void)lock.tryLock(3000); // a lock we cannot get must not keep the program from starting
 
     if (peerAnswers(m_name))
         return StartResult::PeerRunning;
-    // Nobody answers: whatever is left at the name is a crashed instance's socket.
+    // Nobody of ours answers: whatever is left at the name is a crashed instance's socket.
     QLocalServer::removeServer(m_name);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -168,13 +170,27 @@ void HandoffServer::answer(QLocalSocket* socket, Kind kind, const QByteArray& pa
 
 namespace Handoff {
 
-QString serverName(const AppGlobals& app)
+QString serverName(const AppGlobals& app, QString* why)
 {
     const QFileInfo info(app.AppPath);
     const QString path = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(app.AppPath);
-    const QString base = HandoffProtocol::socketName(app.AppTitle, path, quint64(::getuid()));
+    const quint64 uid = Platform::userId();
+    const QString base = HandoffProtocol::socketName(app.AppTitle, path, uid);
+    // The toolkit leaves the runtime location empty when it is missing or not
+    // private; then a folder of our own, never the shared temp folder itself.
+    QStringList folders;
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? base : QDir(runtime).filePath(base);
+    if (!runtime.isEmpty())
+        folders << runtime;
+    folders << QDir(QDir::tempPath()).filePath(u"tamarex-%1"_s.arg(uid));
+    QString reason;
+    for (const QString& folder : std::as_const(folders)) {
+        if (Platform::makePrivateFolder(folder, &reason))
+            return QDir(folder).filePath(base);
+    }
+    if (why)
+        *why = reason;
+    return {};
 }
 
 HandoffServer* serverOf(const MDIForm1& frame)
@@ -182,11 +198,11 @@ HandoffServer* serverOf(const MDIForm1& frame)
     return frame.findChild<HandoffServer*>(u"HandoffServer"_s, Qt::FindDirectChildrenOnly);
 }
 
-HandoffServer::StartResult HookFrame(MDIForm1& frame)
+HandoffServer::StartResult HookFrame(MDIForm1& frame, QString* why)
 {
     HandoffServer* server = serverOf(frame);
     if (!server)
-        server = new HandoffServer(frame, serverName(frame.app()));
+        server = new HandoffServer(frame, serverName(frame.app(), why));
     return server->start();
 }
 
@@ -244,57 +260,93 @@ void FrameWndProc(MDIForm1& frame, Kind kind, const QString& text)
 }
 
 namespace {
-std::optional<Reader> request(const QString& name, Kind kind, const QByteArray& payload, int timeoutMs)
+std::optional<Reader> request(const QString& name, Kind kind, const QByteArray& payload, int timeoutMs,
+                              Failure* failure)
 {
+    const auto failed = [failure](Failure why) -> std::optional<Reader> {
+        if (failure)
+            *failure = why;
+        return std::nullopt;
+    };
+    if (failure)
+        *failure = Failure::None;
     const QDeadlineTimer deadline(timeoutMs);
     auto left = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(left()))
-        return std::nullopt;
+        return failed(Failure::NoPeer);
+    // Whoever listens there first hears the address: it must be this user.
+    if (!Platform::peerIsThisUser(socket.socketDescriptor(), socket.fullServerName())) {
+        socket.abort();
+        return failed(Failure::ForeignPeer);
+    }
     socket.write(HandoffProtocol::encode(kind, payload));
     while (socket.bytesToWrite() > 0) {
         if (deadline.hasExpired() || !socket.waitForBytesWritten(left()))
-            return std::nullopt;
+            return failed(Failure::NoAnswer);
     }
     Reader reader;
     while (reader.status() == Reader::Status::Incomplete) {
         if (socket.bytesAvailable() == 0) {
             if (deadline.hasExpired())
-                return std::nullopt;
+                return failed(Failure::NoAnswer);
             const bool more = socket.waitForReadyRead(left());
             if (!more && socket.bytesAvailable() == 0)
-                return std::nullopt;
+                return failed(Failure::NoAnswer);
         }
         reader.feed(socket.readAll());
     }
     if (reader.status() != Reader::Status::Complete)
-        return std::nullopt;
+        return failed(Failure::NoAnswer);
     return reader;
 }
 } // namespace
 
-std::optional<QStringList> queryCaptions(const QString& name, int timeoutMs)
+std::optional<QStringList> queryCaptions(const QString& name, int timeoutMs, Failure* failure)
 {
-    const std::optional<Reader> r = request(name, Kind::Captions, {}, timeoutMs);
-    if (!r || r->kind() != Kind::CaptionList)
-        return std::nullopt;
-    return HandoffProtocol::decodeCaptions(r->payload());
+    const std::optional<Reader> r = request(name, Kind::Captions, {}, timeoutMs, failure);
+    std::optional<QStringList> captions;
+    if (r && r->kind() == Kind::CaptionList)
+        captions = HandoffProtocol::decodeCaptions(r->payload());
+    if (r && !captions && failure)
+        *failure = Failure::NoAnswer; // an answer, but not one to this question
+    return captions;
 }
 
-bool sendRequest(const QString& name, Kind kind, const QString& text, int timeoutMs)
+bool sendRequest(const QString& name, Kind kind, const QString& text, int timeoutMs, Failure* failure)
 {
-    const std::optional<Reader> r = request(name, kind, text.toUtf8(), timeoutMs);
+    const std::optional<Reader> r = request(name, kind, text.toUtf8(), timeoutMs, failure);
+    if (r && r->kind() != Kind::Done && failure)
+        *failure = Failure::NoAnswer;
     return r && r->kind() == Kind::Done;
 }
 
-bool handOff(AppGlobals& app, const QString& name, const QString& commandLine)
+bool handOff(AppGlobals& app, const QString& name, const QString& commandLine, Failure* failure)
 {
     if (commandLine.isEmpty())
-        return sendRequest(name, Kind::Raise);
+        return sendRequest(name, Kind::Raise, {}, AnswerTimeoutMs, failure);
     if (app.platform)
         app.platform->setClipboardText(commandLine);
-    return sendRequest(name, Kind::Open, commandLine);
+    return sendRequest(name, Kind::Open, commandLine, AnswerTimeoutMs, failure);
+}
+
+QString failureText(Failure failure, const QString& name, const QString& commandLine)
+{
+    const QString lost = commandLine.isEmpty() ? u"das Fenster wurde nicht nach vorn geholt"_s
+                                               : u"die Adresse wurde nicht übergeben"_s;
+    switch (failure) {
+    case Failure::None:
+        break;
+    case Failure::NoPeer:
+        return u"die laufende Instanz (%1) ist nicht mehr erreichbar; %2."_s.arg(name, lost);
+    case Failure::NoAnswer:
+        return u"die laufende Instanz (%1) nimmt die Verbindung an, antwortet aber nicht; %2."_s.arg(name,
+                                                                                                     lost);
+    case Failure::ForeignPeer:
+        return u"an %1 wartet ein Programm eines anderen Benutzers; %2."_s.arg(name, lost);
+    }
+    return {};
 }
 
 } // namespace Handoff

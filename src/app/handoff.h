@@ -1,7 +1,8 @@
 #pragma once
-// Single instance: the running frame listens on a local socket that only the same
-// user can reach, and a second start of the same installation hands its address
-// over that socket and ends.
+// Single instance: the running frame listens on a local socket in a folder that only
+// the same user can enter, and a second start of the same installation hands its
+// address over that socket and ends. A peer that runs as another user is never sent
+// anything.
 //
 // Receiving side: HookFrame starts the frame's server (and tells whether another
 // live instance already holds the name), UnhookFrame closes it, and FrameWndProc
@@ -32,13 +33,14 @@ public:
         Failed,      // nobody answers and the name could not be taken
     };
 
-    // A child of the frame; `name` is a full socket path or a bare name.
+    // A child of the frame; `name` is the full socket path, empty when there is no
+    // private folder for it (the server then never listens).
     HandoffServer(MDIForm1& frame, const QString& name);
     ~HandoffServer() override;
 
-    // Probes the name, removes a socket file left by a crashed instance, listens
-    // with access for this user only. Start-ups racing for the name are serialised
-    // by a lock file beside the socket.
+    // Probes the name, removes a socket file left by a crashed instance (or held by
+    // another user), listens with access for this user only. Start-ups racing for
+    // the name are serialised by a lock file beside the socket.
     StartResult start();
     void stop();
     bool isListening() const;
@@ -71,12 +73,15 @@ namespace Handoff {
 // How long a second start waits for the running instance to answer one request.
 constexpr int AnswerTimeoutMs = 5000;
 
-// The socket of this installation (AppTitle, AppPath) for the current user, in the
-// user's runtime folder.
-QString serverName(const AppGlobals& app);
+// The socket of this installation (AppTitle, AppPath) for the current user: in the
+// user's runtime folder, else in a folder of our own in the temp folder. Both must
+// be folders only this user can enter (see Platform::makePrivateFolder); when
+// neither is, the name is empty and `why` says what is wrong.
+QString serverName(const AppGlobals& app, QString* why = nullptr);
 
-// Starts the frame's server; the frame owns it.
-HandoffServer::StartResult HookFrame(MDIForm1& frame);
+// Starts the frame's server; the frame owns it. `why` gets the reason when there
+// is no private folder for the socket.
+HandoffServer::StartResult HookFrame(MDIForm1& frame, QString* why = nullptr);
 // Closes the frame's server, if it has one.
 void UnhookFrame(MDIForm1& frame);
 HandoffServer* serverOf(const MDIForm1& frame);
@@ -86,14 +91,25 @@ HandoffServer* serverOf(const MDIForm1& frame);
 // Raise brings the frame to the front and restores it when minimised.
 void FrameWndProc(MDIForm1& frame, HandoffProtocol::Kind kind, const QString& text);
 
+// Why a request went nowhere.
+enum class Failure {
+    None,
+    NoPeer,      // nobody takes the connection
+    NoAnswer,    // the connection was taken, no whole answer came in time
+    ForeignPeer, // the peer runs as another user: it was sent nothing
+};
+
 // The captions the running instance reports; nullopt when nobody answered in time.
-std::optional<QStringList> queryCaptions(const QString& name, int timeoutMs = AnswerTimeoutMs);
+std::optional<QStringList> queryCaptions(const QString& name, int timeoutMs = AnswerTimeoutMs,
+                                         Failure* failure = nullptr);
 // Sends Open or Raise and waits until the running instance has handled it. False
 // when nobody answered in time.
 bool sendRequest(const QString& name, HandoffProtocol::Kind kind, const QString& text = {},
-                 int timeoutMs = AnswerTimeoutMs);
+                 int timeoutMs = AnswerTimeoutMs, Failure* failure = nullptr);
 // The second start's part: an address goes onto the clipboard and with an Open
 // request; no address asks the running frame to come to the front.
-bool handOff(AppGlobals& app, const QString& name, const QString& commandLine);
+bool handOff(AppGlobals& app, const QString& name, const QString& commandLine, Failure* failure = nullptr);
+// The one line a second start prints when its request to `name` went nowhere.
+QString failureText(Failure failure, const QString& name, const QString& commandLine);
 
 } // namespace Handoff

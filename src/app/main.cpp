@@ -23,8 +23,8 @@ int main(int argc, char* argv[])
 
     // German texts for the standard buttons of message boxes and file dialogs.
     QTranslator qtGerman;
-    if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtGerman);
 
     Platform platform;
@@ -35,8 +35,8 @@ int main(int argc, char* argv[])
 
     // The frame goes before the globals and the application object.
     std::unique_ptr<MDIForm1> frame(AppInit::Main(app, AppInit::commandLine(QApplication::arguments())));
-    // A second start ends here; only a start-up that failed is an error.
+    // A second start ends here; a start-up or a hand-off that failed is an error.
     if (!frame)
-        return app.SecondInstance ? 0 : 1;
+        return app.SecondInstance && !app.HandoffFailed ? 0 : 1;
     return QApplication::exec();
 }

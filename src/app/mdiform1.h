@@ -50,7 +50,8 @@ public:
     bool ArchiveOpen = false;
 
     const HistoryList& colHistory() const { return m_history; }
-    void AddToHistory(const QString& url, const QString& title, const QDateTime& now = QDateTime::currentDateTime());
+    void AddToHistory(const QString& url, const QString& title,
+                      const QDateTime& now = QDateTime::currentDateTime());
 
     void VisitUrl(const QString& url);
     void NewBrowser();
@@ -152,7 +153,8 @@ public:
     // MDI area does this).
     void popupContextMenu(const QPoint& globalPos);
 
-    // A drop on the frame: its text opens a window, then its first file does.
+    // A drop on the frame: its address (its text, or its first link) opens a window,
+    // then its first file does.
     void Form_OLEDragDrop(const QMimeData* data);
 
     // The program and arguments that show the desktop's network and proxy settings,

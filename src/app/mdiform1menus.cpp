@@ -8,6 +8,7 @@
 #include "browser/frmbrowser.h"
 #include "core/dropdata.h"
 #include "core/sitesettings.h"
+#include "core/twips.h"
 #include "history/frmhistory.h"
 #include "settings/frmeinstell.h"
 
@@ -377,7 +378,14 @@ void MDIForm1::mn_Toggle_Click()
 
 void MDIForm1::mn_Bookmarks_Click()
 {
-    frmBook::showFor(*this);
+    // An archive window that is already open comes back to this place too.
+    frmBook* w = frmBook::showFor(*this);
+    if (!w)
+        return;
+    const int off = twips::toPixels(650, dpi());
+    w->move(frameGeometry().topLeft() + QPoint(off, off));
+    w->raise();
+    w->activateWindow();
 }
 
 void MDIForm1::mn_Historie_Click()
@@ -515,22 +523,48 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+namespace {
+// What a drop on the frame opens, one window each: its address (its text, or the
+// first of its links), then its first file.
+QStringList frameDropAddresses(const QMimeData* data)
+{
+    const DropContent drop = readDrop(data);
+    QStringList out;
+    if (!drop.address.isEmpty())
+        out << drop.address;
+    if (!drop.files.isEmpty())
+        out << drop.files.first();
+    return out;
+}
+
+// Only a drop that opens a window is taken, and always as a copy: opening an address
+// takes nothing away from where it was dragged, whatever the user's keys propose.
+void answerDrag(QDropEvent* event)
+{
+    if ((event->possibleActions() & Qt::CopyAction) && !frameDropAddresses(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+} // namespace
+
 void MDIForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasText() || event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    answerDrag(event);
 }
 
 void MDIForm1::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasText() || event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    answerDrag(event);
 }
 
 void MDIForm1::dropEvent(QDropEvent* event)
 {
-    event->acceptProposedAction();
-    Form_OLEDragDrop(event->mimeData());
+    answerDrag(event);
+    if (event->isAccepted())
+        Form_OLEDragDrop(event->mimeData());
 }
 
 void MDIForm1::Form_OLEDragDrop(const QMimeData* data)
@@ -538,9 +572,6 @@ void MDIForm1::Form_OLEDragDrop(const QMimeData* data)
     // A locked frame has a modal dialog up and opens nothing.
     if (!acceptDrops())
         return;
-    const DropContent drop = readDrop(data);
-    if (drop.hasText)
-        VisitUrl(drop.text);
-    if (!drop.files.isEmpty())
-        VisitUrl(drop.files.first());
+    for (const QString& address : frameDropAddresses(data))
+        VisitUrl(address);
 }

@@ -23,10 +23,10 @@ struct DriveEntry
 struct FileDialogRequest
 {
     QString title;
-    QString filter;        // Qt filter syntax: "Name (*.ext);;Other (*)"
-    int filterIndex = 1;   // 1-based, as the dialog component counts
+    QString filter;      // Qt filter syntax: "Name (*.ext);;Other (*)"
+    int filterIndex = 1; // 1-based, as the dialog component counts
     QString directory;
-    QString fileName;      // preset file name (kept between calls by the caller)
+    QString fileName;             // preset file name (kept between calls by the caller)
     bool confirmOverwrite = true; // save dialog: ask before an existing file is chosen
 };
 
@@ -63,12 +63,14 @@ public:
 
     enum class LaunchResult { Started, NotFound, Failed };
 
-    virtual QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                                   const QString& text, QMessageBox::StandardButtons buttons,
+    virtual QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
+                                                   const QString& title, const QString& text,
+                                                   QMessageBox::StandardButtons buttons,
                                                    QMessageBox::StandardButton defaultButton);
 
     // Empty when the user cancels. selectedFilterIndex gets the 1-based filter chosen.
-    virtual QString saveFileName(QWidget* parent, const FileDialogRequest& request, int* selectedFilterIndex = nullptr);
+    virtual QString saveFileName(QWidget* parent, const FileDialogRequest& request,
+                                 int* selectedFilterIndex = nullptr);
     virtual QString openFileName(QWidget* parent, const FileDialogRequest& request);
 
     // Starts a program without waiting for it. A program that does not exist or
@@ -83,7 +85,8 @@ public:
 
     // A modal login dialog. False when the user cancels; the password is only handed
     // back, never kept.
-    virtual bool credentials(QWidget* parent, const CredentialsRequest& request, QString* user, QString* password);
+    virtual bool credentials(QWidget* parent, const CredentialsRequest& request, QString* user,
+                             QString* password);
 
     virtual PageDialogAnswer pageDialog(QWidget* parent, const PageDialogRequest& request);
 
@@ -93,4 +96,15 @@ public:
     // True when `program` names something that can be started: an executable file,
     // or a bare name found on PATH.
     static bool isExecutable(const QString& program);
+
+    // Makes `path` a folder that only this user can enter: created with mode 0700 when
+    // missing; an existing one must be a real folder (not a link) owned by this user,
+    // and access left open to others is taken away. False when it cannot be made so,
+    // with the reason, in the program's words, in `why`.
+    static bool makePrivateFolder(const QString& path, QString* why = nullptr);
+    // Whether the program at the other end of a connected local socket runs as this
+    // user. Where the system cannot tell, the owner of the socket file decides.
+    static bool peerIsThisUser(qintptr socketDescriptor, const QString& socketPath);
+    // The user this process runs as, for names that must differ between users.
+    static quint64 userId();
 };

@@ -4,8 +4,9 @@
 
 namespace {
 
-// The forms a file manager uses to spell its file list as text.
-bool isFileListText(const QString& text, const QList<QUrl>& urls)
+// The forms a file manager (or the toolkit, for a list of addresses without text)
+// uses to spell its list of addresses as text.
+bool isUrlListText(const QString& text, const QList<QUrl>& urls)
 {
     QStringList asUrls;
     QStringList asPaths;
@@ -38,20 +39,28 @@ DropContent readDrop(const QMimeData* data)
     if (!data)
         return c;
     QList<QUrl> fileUrls;
+    QList<QUrl> allUrls;
     if (data->hasUrls()) {
         for (const QUrl& u : data->urls()) {
             if (u.isLocalFile()) {
                 fileUrls << u;
+                allUrls << u;
                 c.files << u.toLocalFile();
+            } else if (u.isValid() && !u.isEmpty()) {
+                allUrls << u;
+                c.links << u.toString();
             }
         }
     }
+    QString text;
     if (data->hasText()) {
-        const QString text = data->text();
-        if (!(fileUrls.size() > 0 && isFileListText(text, fileUrls))) {
+        text = data->text();
+        if (!(fileUrls.size() > 0 && isUrlListText(text, fileUrls))) {
             c.hasText = true;
             c.text = text;
         }
     }
+    const bool ownText = !text.isEmpty() && !(allUrls.size() > 0 && isUrlListText(text, allUrls));
+    c.address = ownText ? text : c.links.value(0);
     return c;
 }

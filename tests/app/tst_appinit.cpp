@@ -2,6 +2,7 @@
 // frame's size and state, and bad preferences files or command lines.
 
 #include "app/appinit.h"
+#include "app/handoff.h"
 #include "app/mdiform1.h"
 #include "browser/frmbrowser.h"
 #include "core/twips.h"
@@ -11,9 +12,132 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+// What the process writes to stderr while one of these lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        (void)m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~StderrCapture() { (void)text(); }
+    QString text()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+            m_saved = -1;
+            m_file.seek(0);
+            m_text = QString::fromLocal8Bit(m_file.readAll());
+        }
+        return m_text;
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+    QString m_text;
+};
+
+// A peer on the socket path, in a thread of its own, that takes every connection and
+// then goes quiet: it reports `captions` when asked for them (if it has any) and
+// answers nothing else, as an instance hung in a dialog of another toolkit would.
+class QuietPeer
+{
+public:
+    QuietPeer(const QString& path, std::optional<QStringList> captions) : m_captions(std::move(captions))
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        qstrncpy(addr.sun_path, QFile::encodeName(path).constData(), sizeof(addr.sun_path));
+        ::unlink(addr.sun_path);
+        m_listening =
+            ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && ::listen(m_fd, 8) == 0;
+        m_path = path;
+        (void)!::pipe(m_stop);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~QuietPeer()
+    {
+        (void)!::write(m_stop[1], "x", 1);
+        m_thread.join();
+        for (int c : m_held)
+            ::close(c);
+        ::close(m_fd);
+        ::close(m_stop[0]);
+        ::close(m_stop[1]);
+        ::unlink(QFile::encodeName(m_path).constData());
+    }
+    bool listening() const { return m_listening; }
+
+private:
+    void run()
+    {
+        for (;;) {
+            pollfd p[2] = {{m_fd, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if (::poll(p, 2, 20000) <= 0 || (p[1].revents & POLLIN))
+                return;
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                return;
+            HandoffProtocol::Reader reader;
+            while (reader.status() == HandoffProtocol::Reader::Status::Incomplete) {
+                char buf[4096];
+                pollfd in{c, POLLIN, 0};
+                if (::poll(&in, 1, 3000) <= 0)
+                    break;
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                reader.feed(QByteArray(buf, n));
+            }
+            if (reader.status() == HandoffProtocol::Reader::Status::Complete &&
+                reader.kind() == HandoffProtocol::Kind::Captions && m_captions) {
+                const QByteArray answer = HandoffProtocol::encode(
+                    HandoffProtocol::Kind::CaptionList, HandoffProtocol::encodeCaptions(*m_captions));
+                (void)!::write(c, answer.constData(), size_t(answer.size()));
+                ::close(c);
+            } else if (reader.status() == HandoffProtocol::Reader::Status::Complete) {
+                m_held.push_back(c); // taken, never answered
+            } else {
+                ::close(c);
+            }
+        }
+    }
+
+    std::optional<QStringList> m_captions;
+    QString m_path;
+    int m_fd = -1;
+    int m_stop[2] = {-1, -1};
+    bool m_listening = false;
+    std::vector<int> m_held;
+    std::thread m_thread;
+};
+} // namespace
 
 class tst_appinit : public QObject
 {
@@ -51,15 +175,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("startBrowser");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("nothing to open") << QString() << false << QStringList{};
-        QTest::newRow("address, no start window") << u"http://a/"_s << false << QStringList{u"Navigate:http://a/"_s};
+        QTest::newRow("address, no start window")
+            << u"http://a/"_s << false << QStringList{u"Navigate:http://a/"_s};
         QTest::newRow("start window at home") << QString() << true << QStringList{u"Navigate:http://home/"_s};
-        QTest::newRow("address wins over home") << u"http://a/"_s << true << QStringList{u"Navigate:http://a/"_s};
-        QTest::newRow("quoted path") << u"\"/tmp/x y.html\""_s << false << QStringList{u"Navigate:/tmp/x y.html"_s};
+        QTest::newRow("address wins over home")
+            << u"http://a/"_s << true << QStringList{u"Navigate:http://a/"_s};
+        QTest::newRow("quoted path") << u"\"/tmp/x y.html\""_s << false
+                                     << QStringList{u"Navigate:/tmp/x y.html"_s};
         QTest::newRow("lone quote") << u"\""_s << false << QStringList{u"Navigate:\""_s};
         const QString huge = u"http://a/"_s + QString(10000 - 9, u'x');
         QTest::newRow("10000 characters") << huge << false << QStringList{u"Navigate:"_s + huge};
-        QTest::newRow("missing file") << u"/nonexistent/seite.html"_s << false
-                                      << QStringList{u"Navigate:/nonexistent/seite.html"_s};
+        QTest::newRow("missing file")
+            << u"/nonexistent/seite.html"_s << false << QStringList{u"Navigate:/nonexistent/seite.html"_s};
     }
     void firstWindow()
     {
@@ -101,7 +228,8 @@ private Q_SLOTS:
         QCOMPARE(frame->isMaximized(), maximised);
         QVERIFY(!frame->isMinimized());
         if (!maximised)
-            QCOMPARE(frame->size(), QSize(twips::toPixels(9000, frame->dpi()), twips::toPixels(6000, frame->dpi())));
+            QCOMPARE(frame->size(),
+                     QSize(twips::toPixels(9000, frame->dpi()), twips::toPixels(6000, frame->dpi())));
         QCOMPARE(frame->windowIcon().cacheKey(), fx->app.AppIcon.cacheKey());
     }
 
@@ -129,6 +257,80 @@ private Q_SLOTS:
         QVERIFY(fx->views.isEmpty());
         QVERIFY(fx->platform.boxes.isEmpty());
         QVERIFY(QFileInfo(QDir(fx->app.AppPath).filePath(u"Pref.mbp"_s)).isDir());
+    }
+
+    // A second start whose running instance takes the connection and never answers
+    // tells the user so instead of ending without a word.
+    void quietInstanceIsReported_data()
+    {
+        QTest::addColumn<bool>("tellsCaptions");
+        QTest::addColumn<QString>("commandLine");
+        QTest::newRow("never answers") << false << u"http://a.test/"_s;
+        QTest::newRow("answers who it is, then nothing") << true << QString();
+    }
+    void quietInstanceIsReported()
+    {
+        QFETCH(bool, tellsCaptions);
+        QFETCH(QString, commandLine);
+        storePref(false);
+        const QString name = Handoff::serverName(fx->app);
+        QVERIFY(!name.isEmpty());
+        QuietPeer peer(name, tellsCaptions ? std::optional<QStringList>(QStringList{fx->app.AppTitle})
+                                           : std::nullopt);
+        QVERIFY(peer.listening());
+
+        StderrCapture err;
+        std::unique_ptr<MDIForm1> frame(AppInit::Main(fx->app, commandLine));
+        const QString said = err.text();
+        QVERIFY(!frame);
+        QVERIFY(fx->views.isEmpty());
+        QVERIFY(fx->app.SecondInstance);
+        QVERIFY(fx->app.HandoffFailed); // the program ends with a failure status
+        const QString what = commandLine.isEmpty() ? u"das Fenster wurde nicht nach vorn geholt"_s
+                                                   : u"die Adresse wurde nicht übergeben"_s;
+        QCOMPARE(
+            said,
+            u"tamarex: die laufende Instanz (%1) nimmt die Verbindung an, antwortet aber nicht; %2.\n"_s.arg(
+                name, what));
+    }
+
+    // With no folder that only this user can enter, the program runs on its own: it
+    // neither listens nor hands anything over, and says so.
+    void noPrivateFolderStartsAlone()
+    {
+        const QByteArray runtimeEnv = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray tmpEnv = qgetenv("TMPDIR");
+        auto restore = qScopeGuard([&] {
+            for (const auto& [var, value] :
+                 {std::pair{"XDG_RUNTIME_DIR", runtimeEnv}, std::pair{"TMPDIR", tmpEnv}}) {
+                if (value.isEmpty())
+                    qunsetenv(var);
+                else
+                    qputenv(var, value);
+            }
+        });
+        QTemporaryDir tmp;
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString user = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+        const QString own = tmp.filePath(u"tamarex-%1"_s.arg(::geteuid()));
+        for (const QString& blocker : {tmp.filePath(u"runtime-"_s + user), own}) {
+            QFile f(blocker);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        storePref(false);
+
+        StderrCapture err;
+        std::unique_ptr<MDIForm1> frame(AppInit::Main(fx->app, u"http://a.test/"_s));
+        const QString said = err.text();
+        QVERIFY(frame);
+        QVERIFY(frame->isVisible());
+        QCOMPARE(frame->BrowserCount, qint16(1));
+        QVERIFY(!Handoff::serverOf(*frame)->isListening());
+        QCOMPARE(said, u"tamarex: kein Ordner, den nur dieser Benutzer erreicht (%1 ist kein Ordner); dieses "
+                       u"Programm nimmt keine Übergaben anderer Starts an.\n"_s.arg(own));
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+                 2);
     }
 
     void unwritableFolderStartsWithDefaults()

@@ -6,10 +6,13 @@
 #include "app/mdiform1.h"
 #include "browser/frmbrowser.h"
 #include "core/sitesettings.h"
+#include "core/twips.h"
 #include "settings/frmeinstell.h"
 #include "support/appfixture.h"
+#include "support/windowinput.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -200,7 +203,7 @@ private Q_SLOTS:
             u"  mn_Email|&E-Mail Anwendung"_s,
             // The page commands follow the described items, each group after its own line.
             u"  mn_tSuchen|-"_s,
-            u"  mn_Suchen|&Suchen auf der Seite...|Ctrl+F"_s,
+            u"  mn_Suchen|S&uchen auf der Seite...|Ctrl+F"_s,
             u"  mn_tZoom|-"_s,
             u"  mn_Vergroessern|Ver&größern|Ctrl++"_s,
             u"  mn_Verkleinern|Ver&kleinern|Ctrl+-"_s,
@@ -224,6 +227,36 @@ private Q_SLOTS:
         QCOMPARE(got, expected);
         // The context menu is never part of the menu bar.
         QVERIFY(!frame->menuBar()->actions().contains(frame->mn_ctxt->menuAction()));
+    }
+
+    // Within one menu every mnemonic is unique: a letter shared by two items only moves
+    // the highlight between them, and neither command runs.
+    void mnemonicsAreUnique()
+    {
+        open(u"http://a.test/"_s, u"Seite"_s);
+        open(u"http://b.test/"_s, u"Seite"_s);
+        Q_EMIT frame->mn_Fenster->aboutToShow(); // with its window list
+        QList<QMenu*> menus = frame->findChildren<QMenu*>();
+        QVERIFY(menus.contains(frame->mn_ctxtAktives));
+        for (QMenu* menu : menus) {
+            QHash<QString, QString> taken;
+            for (QAction* a : menu->actions()) {
+                const QKeySequence m = QKeySequence::mnemonic(a->text());
+                if (!a->isVisible() || a->isSeparator() || m.isEmpty())
+                    continue;
+                const QString letter = m.toString();
+                QVERIFY2(!taken.contains(letter), qPrintable(u"%1: \"%2\" and \"%3\""_s.arg(
+                                                      menu->objectName(), taken.value(letter), a->text())));
+                taken.insert(letter, a->text());
+            }
+        }
+        // The menu bar's own letters too.
+        QHash<QString, QString> top;
+        for (QAction* a : frame->menuBar()->actions()) {
+            const QString letter = QKeySequence::mnemonic(a->text()).toString();
+            QVERIFY2(!top.contains(letter), qPrintable(a->text()));
+            top.insert(letter, a->text());
+        }
     }
 
     void contextMenuTree()
@@ -615,28 +648,41 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<bool>("copyCursor"); // false: the "no" cursor, nothing is dropped
         const QString file = u"/tmp/tamarex drop/datei.html"_s;
-        QTest::newRow("link") << u"link"_s << QStringList{u"http://link.test/seite"_s};
-        QTest::newRow("selected text") << u"selection"_s << QStringList{u"ein Stück Text"_s};
-        QTest::newRow("file") << u"file"_s << QStringList{file};
-        QTest::newRow("file with its own text") << u"file+own text"_s << QStringList{file};
-        QTest::newRow("file and other text") << u"file+text"_s << QStringList{u"http://x.test/"_s, file};
-        QTest::newRow("500 files") << u"500 files"_s << QStringList{u"/tmp/f0.txt"_s};
-        QTest::newRow("empty text") << u"empty text"_s << QStringList{};
-        QTest::newRow("neither") << u"neither"_s << QStringList{};
-        QTest::newRow("locked frame") << u"locked"_s << QStringList{};
+        QTest::newRow("link") << u"link"_s << QStringList{u"http://link.test/seite"_s} << true;
+        QTest::newRow("selected text") << u"selection"_s << QStringList{u"ein Stück Text"_s} << true;
+        QTest::newRow("file") << u"file"_s << QStringList{file} << true;
+        QTest::newRow("file, Shift held") << u"file+shift"_s << QStringList{file} << true;
+        QTest::newRow("file with its own text") << u"file+own text"_s << QStringList{file} << true;
+        QTest::newRow("file and other text")
+            << u"file+text"_s << QStringList{u"http://x.test/"_s, file} << true;
+        QTest::newRow("500 files") << u"500 files"_s << QStringList{u"/tmp/f0.txt"_s} << true;
+        QTest::newRow("web links") << u"web links"_s << QStringList{u"http://a.test/eins"_s} << true;
+        QTest::newRow("web link with its own text")
+            << u"web link+own text"_s << QStringList{u"https://b.test/zwei?x=1"_s} << true;
+        QTest::newRow("web links written out as text")
+            << u"web links+own text"_s << QStringList{u"http://a.test/eins"_s} << true;
+        QTest::newRow("web link and file")
+            << u"web link+file"_s << QStringList{u"http://a.test/eins"_s, file} << true;
+        QTest::newRow("empty text") << u"empty text"_s << QStringList{} << false;
+        QTest::newRow("neither") << u"neither"_s << QStringList{} << false;
+        QTest::newRow("locked frame") << u"locked"_s << QStringList{} << false;
     }
     void drops()
     {
         QFETCH(QString, kind);
         QFETCH(QStringList, opened);
+        QFETCH(bool, copyCursor);
         const QUrl file = QUrl::fromLocalFile(u"/tmp/tamarex drop/datei.html"_s);
+        const QUrl eins(u"http://a.test/eins"_s);
+        const QUrl zwei(u"https://b.test/zwei?x=1"_s);
         QMimeData data;
         if (kind == u"link" || kind == u"locked")
             data.setText(u"http://link.test/seite"_s);
         else if (kind == u"selection")
             data.setText(u"ein Stück Text"_s);
-        else if (kind == u"file")
+        else if (kind == u"file" || kind == u"file+shift")
             data.setUrls({file});
         else if (kind == u"file+own text") {
             data.setUrls({file});
@@ -649,6 +695,16 @@ private Q_SLOTS:
             for (int i = 0; i < 500; ++i)
                 many << QUrl::fromLocalFile(u"/tmp/f%1.txt"_s.arg(i));
             data.setUrls(many);
+        } else if (kind == u"web links") {
+            data.setUrls({eins, zwei});
+        } else if (kind == u"web link+own text") {
+            data.setUrls({zwei});
+            data.setText(zwei.toString());
+        } else if (kind == u"web links+own text") {
+            data.setUrls({eins, zwei});
+            data.setText(eins.toString() + u"\r\n"_s + QString::fromUtf8(zwei.toEncoded()) + u"\r\n"_s);
+        } else if (kind == u"web link+file") {
+            data.setUrls({eins, file});
         } else if (kind == u"empty text")
             data.setText(QString());
         else
@@ -656,14 +712,117 @@ private Q_SLOTS:
         if (kind == u"locked")
             frame->LockFrame(true);
 
-        // Delivered as the window system delivers it.
-        const QPoint at = frame->mdiArea()->geometry().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(frame.get(), &enter);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(frame.get(), &drop);
+        // Over the frame's empty grey area, as the drag manager delivers it. Shift asks
+        // for a move; opening an address takes nothing away from where it came from.
+        const windowinput::DropFeedback shown =
+            windowinput::dragAndDrop(frame->mdiArea(), frame->mdiArea()->rect().center(), &data,
+                                     kind == u"file+shift" ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(shown.accepted, copyCursor);
+        QCOMPARE(shown.action, copyCursor ? Qt::CopyAction : Qt::IgnoreAction);
         QCOMPARE(startUrls(), opened);
         QCOMPARE(frame->NextUrl, QString());
+    }
+
+    // ---- Through the keyboard, as a person reaches the commands: shortcuts and menu
+    // paths go to the frame's window while the focus is in a browser window's address
+    // bar (or on the empty frame).
+
+    QString state() const
+    {
+        QStringList s;
+        s << u"windows=%1"_s.arg(keys().join(u','));
+        if (frmBrowser* b = frame->activeBrowser())
+            s << u"active=%1 address=%2 toolbar=%3"_s.arg(b->BrowserNr())
+                     .arg(b->picAddress()->isHidden() ? u"off"_s : u"on"_s)
+                     .arg(b->tbToolBar()->isHidden() ? u"off"_s : u"on"_s);
+        s << u"status=%1"_s.arg(frame->StatusBar1()->isHidden() ? u"off"_s : u"on"_s)
+          << u"arrangement="_s + arrangement();
+        return s.join(u' ');
+    }
+
+    void keyboardCommands_data()
+    {
+        QTest::addColumn<int>("windows"); // browser windows open before, the last one active
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("after");
+        const QString two = u"windows=1,2 active=2 address=on toolbar=on"_s;
+        QTest::newRow("F12, no window")
+            << 0 << u"F12"_s << u"windows=1 active=1 address=on toolbar=on status=on arrangement=......"_s;
+        QTest::newRow("F12 in an address bar")
+            << 2 << u"F12"_s
+            << u"windows=1,2,3 active=3 address=on toolbar=on status=on arrangement=......"_s;
+        QTest::newRow("Ctrl+F12 closes the active window")
+            << 2 << u"Ctrl+F12"_s
+            << u"windows=1 active=1 address=on toolbar=on status=on arrangement=......"_s;
+        QTest::newRow("Ctrl+F12, no window")
+            << 0 << u"Ctrl+F12"_s << u"windows= status=on arrangement=......"_s;
+        QTest::newRow("Datei, Neuer Browser")
+            << 2 << u"Alt+D, N"_s
+            << u"windows=1,2,3 active=3 address=on toolbar=on status=on arrangement=......"_s;
+        QTest::newRow("Fenster, Aktives Fenster, Adresszeile")
+            << 2 << u"Alt+F, A, A"_s
+            << u"windows=1,2 active=2 address=off toolbar=on status=on arrangement=......"_s;
+        QTest::newRow("Fenster, Aktives Fenster, Toolbar")
+            << 2 << u"Alt+F, A, T"_s
+            << u"windows=1,2 active=2 address=on toolbar=off status=on arrangement=......"_s;
+        QTest::newRow("Fenster, Kaskadiert")
+            << 2 << u"Alt+F, K"_s << two + u" status=on arrangement=..x..x"_s;
+        QTest::newRow("Fenster, Alle schließen")
+            << 2 << u"Alt+F, S"_s << u"windows= status=on arrangement=......"_s;
+        QTest::newRow("Extras, Status-Zeile")
+            << 2 << u"Alt+X, S"_s << two + u" status=off arrangement=......"_s;
+        QTest::newRow("Extras, Status-Zeile, no window")
+            << 0 << u"Alt+X, S"_s << u"windows= status=off arrangement=......"_s;
+    }
+    void keyboardCommands()
+    {
+        QFETCH(int, windows);
+        QFETCH(QString, keys);
+        QFETCH(QString, after);
+        for (int i = 0; i < windows; ++i)
+            open(u"http://w%1.test/"_s.arg(i));
+        QWidget* focus = frame.get();
+        if (frmBrowser* b = frame->activeBrowser())
+            focus = b->cboAddress();
+        focus->setFocus();
+        QTRY_VERIFY(focus->hasFocus() || focus->isAncestorOf(QApplication::focusWidget()));
+
+        windowinput::type(focus, QKeySequence(keys));
+        QTRY_COMPARE(state(), after);
+        // Every menu has closed again.
+        QVERIFY(!QApplication::activePopupWidget());
+    }
+
+    // The archive command places the archive window at 650 twips from the frame's
+    // top-left corner and brings it to the front, also when it is already open.
+    void archiveComesBackToItsPlace_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("Extras, Bookmark Archiv") << u"Alt+X, B"_s;
+    }
+    void archiveComesBackToItsPlace()
+    {
+        QFETCH(QString, keys);
+        open(u"http://a.test/"_s);
+        frame->move(40, 30);
+        const int off = twips::toPixels(650, frame->dpi());
+        const auto place = [&] { return frame->frameGeometry().topLeft() + QPoint(off, off); };
+
+        windowinput::type(frame.get(), QKeySequence(keys));
+        QWidget* archive = nullptr;
+        QTRY_VERIFY((archive = frame->findChild<QWidget*>(u"frmBook"_s)) && archive->isVisible());
+        QTRY_COMPARE(archive->frameGeometry().topLeft(), place());
+        QTRY_COMPARE(QApplication::activeWindow(), archive);
+
+        // Moved away, behind the frame, the frame moved too: the command fetches it.
+        archive->move(500, 400);
+        frame->move(60, 50);
+        frame->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), frame.get());
+        windowinput::type(frame.get(), QKeySequence(keys));
+        QTRY_COMPARE(QApplication::activeWindow(), archive);
+        QCOMPARE(archive->frameGeometry().topLeft(), place());
+        QCOMPARE(frame->findChildren<QWidget*>(u"frmBook"_s).size(), 1);
     }
 
     void rightButtonPopsUpTheContextMenu_data()

@@ -8,15 +8,22 @@
 #include "support/appfixture.h"
 
 #include <QAction>
+#include <QDirIterator>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <csignal>
 #include <future>
+#include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -68,6 +75,55 @@ bool makeStaleSocket(const QString& path)
     ::close(fd);
     return ok;
 }
+
+// The mode bits of `path` itself (a link is not followed), or -1 when nothing is there.
+int modeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode);
+}
+
+// Another user listening on `path`: a child process binds the socket, gives up root
+// and listens as "nobody". It counts the bytes its first `connections` peers send and
+// writes the sum to `report` when done.
+pid_t foreignListener(const QString& path, int connections, int report)
+{
+    const QByteArray p = QFile::encodeName(path);
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    qstrncpy(addr.sun_path, p.constData(), sizeof(addr.sun_path));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::setgid(65534) != 0 ||
+        ::setuid(65534) != 0 || ::listen(fd, 8) != 0)
+        ::_exit(2);
+    qint64 total = 0;
+    for (int i = 0; i < connections; ++i) {
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 8000) <= 0)
+            break;
+        const int c = ::accept(fd, nullptr, nullptr);
+        char buf[4096];
+        for (;;) {
+            pollfd in{c, POLLIN, 0};
+            if (::poll(&in, 1, 1500) <= 0)
+                break;
+            const ssize_t n = ::read(c, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            total += n;
+        }
+        ::close(c);
+    }
+    (void)!::write(report, &total, sizeof total);
+    ::_exit(0);
+}
 } // namespace
 
 class tst_HandoffServer : public QObject
@@ -86,8 +142,13 @@ private Q_SLOTS:
     void stalledPeerTimesOut();
     void startFindsPeerOrStaleSocket();
     void silentInstanceIsGivenUp();
+    void socketLivesInAPrivateFolder_data();
+    void socketLivesInAPrivateFolder();
+    void foreignPeerIsToldNothing();
 
 private:
+    QByteArray m_runtimeEnv;
+    QByteArray m_tmpEnv;
     std::unique_ptr<AppFixture> m_fx;
     std::unique_ptr<MDIForm1> m_frame;
     QString m_name;
@@ -95,6 +156,8 @@ private:
 
 void tst_HandoffServer::init()
 {
+    m_runtimeEnv = qgetenv("XDG_RUNTIME_DIR");
+    m_tmpEnv = qgetenv("TMPDIR");
     m_fx = std::make_unique<AppFixture>();
     m_fx->loadPref();
     m_frame = std::make_unique<MDIForm1>(m_fx->app);
@@ -110,6 +173,13 @@ void tst_HandoffServer::cleanup()
 {
     m_frame.reset();
     m_fx.reset();
+    for (const auto& [name, value] :
+         {std::pair{"XDG_RUNTIME_DIR", m_runtimeEnv}, std::pair{"TMPDIR", m_tmpEnv}}) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 }
 
 void tst_HandoffServer::openAddress_data()
@@ -298,6 +368,117 @@ void tst_HandoffServer::silentInstanceIsGivenUp()
     auto ask = offThread([n = hung.fullServerName()] { return Handoff::queryCaptions(n, 300); });
     QVERIFY(!await(ask));
     QCOMPARE(held.size(), 2);
+}
+
+void tst_HandoffServer::socketLivesInAPrivateFolder_data()
+{
+    // How the user's runtime folder and our own folder in the temp folder are found.
+    QTest::addColumn<QString>("runtime"); // usable, none
+    QTest::addColumn<QString>("own");     // what is at <temp>/tamarex-<uid> beforehand
+    QTest::addColumn<QString>("folder");  // where the socket is; empty: nowhere
+    QTest::newRow("runtime folder") << u"usable"_s << u"nothing"_s << u"run"_s;
+    QTest::newRow("no runtime folder") << u"none"_s << u"nothing"_s << u"tmp/tamarex-%1"_s;
+    QTest::newRow("own folder left open") << u"none"_s << u"open folder"_s << u"tmp/tamarex-%1"_s;
+    QTest::newRow("own folder is a link") << u"none"_s << u"link"_s << QString();
+    QTest::newRow("own folder is a file") << u"none"_s << u"file"_s << QString();
+    QTest::newRow("own folder of another user") << u"none"_s << u"foreign folder"_s << QString();
+}
+
+void tst_HandoffServer::socketLivesInAPrivateFolder()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, own);
+    QFETCH(QString, folder);
+    if (own == u"foreign folder" && ::geteuid() != 0)
+        QSKIP("needs root to give a folder to another user");
+    const QString uid = QString::number(::geteuid());
+    folder.replace(u"%1"_s, uid);
+
+    QTemporaryDir sandbox;
+    const QDir sb(sandbox.path());
+    QVERIFY(sb.mkdir(u"tmp"_s) && sb.mkdir(u"run"_s) && sb.mkdir(u"elsewhere"_s));
+    QVERIFY(::chmod(QFile::encodeName(sb.filePath(u"tmp"_s)).constData(), 01777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(sb.filePath(u"run"_s)).constData(), 0700) == 0);
+    qputenv("TMPDIR", QFile::encodeName(sb.filePath(u"tmp"_s)));
+    if (runtime == u"usable") {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(sb.filePath(u"run"_s)));
+    } else {
+        // Unset, and the fallback the toolkit would use is not a folder: no runtime location.
+        qunsetenv("XDG_RUNTIME_DIR");
+        QFile blocker(
+            sb.filePath(u"tmp/runtime-"_s + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const QString ownPath = sb.filePath(u"tmp/tamarex-"_s + uid);
+    const QByteArray ownBytes = QFile::encodeName(ownPath);
+    if (own == u"open folder") {
+        QVERIFY(::mkdir(ownBytes.constData(), 0777) == 0 && ::chmod(ownBytes.constData(), 0777) == 0);
+    } else if (own == u"link") {
+        QVERIFY(QFile::link(sb.filePath(u"elsewhere"_s), ownPath));
+    } else if (own == u"file") {
+        QFile f(ownPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (own == u"foreign folder") {
+        QVERIFY(::mkdir(ownBytes.constData(), 0700) == 0 && ::chown(ownBytes.constData(), 65534, 65534) == 0);
+    }
+
+    MDIForm1 frame(m_fx->app);
+    frame.setWindowTitle(u"privat"_s);
+    const HandoffServer::StartResult started = Handoff::HookFrame(frame);
+    const QString name = Handoff::serverOf(frame)->name();
+    if (folder.isEmpty()) {
+        // Nowhere safe to listen: this instance stays on its own.
+        QCOMPARE(started, HandoffServer::StartResult::Failed);
+        QVERIFY2(name.isEmpty(), qPrintable(name));
+        QVERIFY(QDir(sb.filePath(u"elsewhere"_s))
+                    .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+        QDirIterator it(sb.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString entry = it.next();
+            QVERIFY2(!S_ISSOCK(modeOf(entry)), qPrintable(entry));
+        }
+        return;
+    }
+    QCOMPARE(started, HandoffServer::StartResult::Listening);
+    QCOMPARE(QFileInfo(name).absolutePath(), sb.filePath(folder));
+    const int mode = modeOf(sb.filePath(folder));
+    QVERIFY(S_ISDIR(mode));
+    QCOMPARE(mode & 07777, 0700);
+    auto got = offThread([name] { return Handoff::queryCaptions(name); });
+    QCOMPARE(await(got), std::optional<QStringList>(QStringList{u"privat"_s}));
+}
+
+void tst_HandoffServer::foreignPeerIsToldNothing()
+{
+    // Only root can listen as someone else; the socket sits in a folder of ours.
+    if (::geteuid() != 0)
+        QSKIP("needs root to listen as another user");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"fremd"_s);
+    int report[2];
+    QVERIFY(::pipe(report) == 0);
+    const pid_t child = foreignListener(path, 3, report[1]);
+    QVERIFY(child > 0);
+    ::close(report[1]);
+    auto reap = qScopeGuard([&] {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(report[0]);
+    });
+    QTRY_VERIFY(QFileInfo::exists(path) && modeOf(path) != -1 && S_ISSOCK(modeOf(path)));
+    QTest::qWait(100); // the child listens right after binding
+
+    QVERIFY(!Handoff::sendRequest(path, Kind::Open, u"http://geheim.test/adresse"_s, 3000));
+    QVERIFY(!Handoff::queryCaptions(path, 3000));
+    // A start-up does not take that listener for a running instance of ours.
+    HandoffServer server(*m_frame, path);
+    QCOMPARE(server.start(), HandoffServer::StartResult::Listening);
+    server.stop();
+
+    qint64 received = -1;
+    QCOMPARE(::read(report[0], &received, sizeof received), ssize_t(sizeof received));
+    QCOMPARE(received, qint64(0)); // not one byte of the address
 }
 
 QTEST_MAIN(tst_HandoffServer)

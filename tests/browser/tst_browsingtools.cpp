@@ -385,7 +385,7 @@ private Q_SLOTS:
                  (QList<QAction*>{f.frame->mn_Suchen, items[items.size() - 4], f.frame->mn_Vergroessern,
                                   f.frame->mn_Verkleinern, f.frame->mn_Originalgroesse}));
         QVERIFY(items[items.size() - 4]->isSeparator());
-        QCOMPARE(f.frame->mn_Suchen->text(), u"&Suchen auf der Seite..."_s);
+        QCOMPARE(f.frame->mn_Suchen->text(), u"S&uchen auf der Seite..."_s);
         QCOMPARE(f.frame->mn_Suchen->shortcut(), QKeySequence(u"Ctrl+F"_s));
         QCOMPARE(f.frame->mn_Vergroessern->shortcut(), QKeySequence(u"Ctrl++"_s));
         QCOMPARE(f.frame->mn_Verkleinern->shortcut(), QKeySequence(u"Ctrl+-"_s));

@@ -6,6 +6,7 @@
 #include "core/twips.h"
 #include "history/frmhistory.h"
 #include "support/appfixture.h"
+#include "support/windowinput.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -96,7 +97,8 @@ private Q_SLOTS:
         QCOMPARE(w->Rows(), 4);
         QCOMPARE((QStringList{w->TextMatrix(0, 0), w->TextMatrix(0, 1), w->TextMatrix(0, 2)}),
                  (QStringList{u"Adresse"_s, u"Titel"_s, u"Datum - Uhrzeit"_s}));
-        QCOMPARE(column(w, 0), (QStringList{u"http://A.example/"_s, u"http://b.example/"_s, u"http://c.example/"_s}));
+        QCOMPARE(column(w, 0),
+                 (QStringList{u"http://A.example/"_s, u"http://b.example/"_s, u"http://c.example/"_s}));
         QCOMPARE(column(w, 2), (QStringList{u"03.01.2026 - 12:00:00"_s, u"17.12.2025 - 12:00:00"_s,
                                             u"30.11.2025 - 12:00:00"_s}));
         QVERIFY(w->Grid()->horizontalHeader()->font().bold());
@@ -228,6 +230,50 @@ private Q_SLOTS:
         QVERIFY(e.frame->colBrowser().isEmpty());
         QVERIFY(!e.frame->HistoryOpen);
         QTRY_VERIFY(!w);
+    }
+
+    // The window as a person reaches it: "&Historie" from the frame's menu by keys,
+    // then keys into the history window's own window.
+    void keysAsTyped_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<bool>("stays");
+        QTest::addColumn<int>("rows"); // grid rows afterwards, header included
+        QTest::newRow("Enter opens the first row")
+            << u"Return"_s << QStringList{u"http://A.example/"_s} << false << 4;
+        QTest::newRow("Down, Enter opens the second row")
+            << u"Down, Return"_s << QStringList{u"http://b.example/"_s} << false << 4;
+        QTest::newRow("keypad Enter") << u"Enter"_s << QStringList{u"http://A.example/"_s} << false << 4;
+        QTest::newRow("Escape closes") << u"Esc"_s << QStringList{} << false << 4;
+        QTest::newRow("F5 shows the visit made meanwhile") << u"F5"_s << QStringList{} << true << 5;
+    }
+    void keysAsTyped()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QStringList, opened);
+        QFETCH(bool, stays);
+        QFETCH(int, rows);
+        Env e;
+        e.addYearEnd();
+        e.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e.frame.get()));
+        windowinput::type(e.frame.get(), QKeySequence(u"Alt+X, H"_s));
+        QPointer<frmHistory> w = e.frame->findChild<frmHistory*>();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        e.frame->AddToHistory(u"http://new.example/"_s, u"neu"_s, at(2025, 1, 1));
+
+        windowinput::type(w, QKeySequence(keys));
+        QCOMPARE(openedUrls(*e.frame), opened);
+        if (stays) {
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(w->Rows(), rows);
+            QVERIFY(e.frame->HistoryOpen);
+        } else {
+            QVERIFY(!e.frame->HistoryOpen);
+            QTRY_VERIFY(!w);
+        }
     }
 
     void refreshShowsNewVisits()

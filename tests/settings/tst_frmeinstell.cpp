@@ -5,6 +5,7 @@
 #include "core/filestore.h"
 #include "settings/frmeinstell.h"
 #include "support/appfixture.h"
+#include "support/windowinput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -334,6 +336,85 @@ private Q_SLOTS:
         QCOMPARE(accept.count(), outcome == u"stored" ? 1 : 0);
         QCOMPARE(reject.count(), outcome == u"discarded" ? 1 : 0);
         QCOMPARE(d.isVisible(), outcome == u"open");
+    }
+
+    // The same keys as a person gives them: the dialog opened from the frame's menu
+    // with Alt+D, E, the new start address typed, Tab to the control, then the key,
+    // all to the dialog's window while it runs modally.
+    void keysAsTyped_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("outcome"); // stored, discarded, open
+        for (const QString& c : {u"Text1"_s, u"Text3"_s, u"Save"_s}) {
+            QTest::addRow("%s Enter", qPrintable(c)) << c << int(Qt::Key_Return) << u"stored"_s;
+            QTest::addRow("%s Escape", qPrintable(c)) << c << int(Qt::Key_Escape) << u"discarded"_s;
+        }
+        QTest::newRow("Text2 keypad Enter") << u"Text2"_s << int(Qt::Key_Enter) << u"stored"_s;
+        QTest::newRow("Quit Enter") << u"Quit"_s << int(Qt::Key_Return) << u"open"_s;
+        QTest::newRow("Command2 Escape") << u"Command2"_s << int(Qt::Key_Escape) << u"discarded"_s;
+        QTest::newRow("Check1 Enter") << u"Check1"_s << int(Qt::Key_Return) << u"open"_s;
+        QTest::newRow("Combo1 Escape") << u"Combo1"_s << int(Qt::Key_Escape) << u"open"_s;
+    }
+    void keysAsTyped()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(QString, outcome);
+        frame->resize(800, 600);
+        frame->show();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+
+        QString failure = u"the dialog never came up"_s;
+        bool stillOpen = false;
+        bool lockedMeanwhile = false;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* d = qobject_cast<frmEinstell*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            poll.stop();
+            failure.clear();
+            lockedMeanwhile = !fx->app.AcceptHandoff && !frame->acceptDrops();
+            if (!QTest::qWaitForWindowActive(d))
+                failure = u"the dialog is not active"_s;
+            else if (QApplication::focusWidget() != d->Text1)
+                failure = u"the focus does not start in Text1"_s;
+            // Select the start address and type over it.
+            windowinput::key(d, Qt::Key_A, Qt::ControlModifier);
+            for (const char c : QByteArray("http://neu.test/"))
+                QTest::keyClick(d->windowHandle(), c);
+            QWidget* target = d->findChild<QWidget*>(control);
+            if (!target || !windowinput::tabTo(target))
+                failure = u"Tab never reaches "_s + control;
+            windowinput::key(d, Qt::Key(key));
+            stillOpen = d->isVisible();
+            if (stillOpen) {
+                // Escape from a text box ends it the way a person would.
+                if (!windowinput::tabTo(d->Text1))
+                    failure = u"Tab never comes back to Text1"_s;
+                windowinput::key(d, Qt::Key_Escape);
+            }
+        });
+        poll.start();
+        windowinput::type(frame.get(), QKeySequence(u"Alt+D, E"_s));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(lockedMeanwhile);
+        QVERIFY(fx->app.AcceptHandoff);
+        QCOMPARE(stillOpen, outcome == u"open");
+
+        const QByteArray bytes = fileBytes(prefPath);
+        if (outcome == u"stored") {
+            QCOMPARE(bytes.mid(14, 200), QByteArray("http://neu.test/").leftJustified(200, ' '));
+            QCOMPARE(fx->app.AppPref->HomeUrl(), u"http://neu.test/"_s);
+        } else {
+            QCOMPARE(bytes, stored.bytes());
+            QCOMPARE(fx->app.AppPref->HomeUrl(), u"http://home.test/"_s);
+        }
+        QVERIFY(frame->findChildren<frmEinstell*>().isEmpty());
     }
 
     void fileDialog()
