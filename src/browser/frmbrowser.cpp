@@ -76,10 +76,7 @@ frmBrowser::~frmBrowser() = default;
 
 void frmBrowser::buildControls()
 {
-    m_client = new BrowserClient([this] {
-        dockBars();
-        Form_Resize();
-    });
+    m_client = new BrowserClient([this] { Form_Resize(); });
     m_client->setObjectName(u"client"_s);
     setWidget(m_client);
 
@@ -118,7 +115,8 @@ void frmBrowser::buildControls()
     m_driveMenu = new QMenu(this);
     m_driveMenu->setObjectName(u"DriveMenu"_s);
     connect(m_driveMenu, &QMenu::triggered, this, &frmBrowser::tbToolBar_ButtonMenuClick);
-    auto* drive = new QAction(themed("drive-harddisk", QStyle::SP_DriveHDIcon, style()), u"Laufwerke"_s, this);
+    auto* drive =
+        new QAction(themed("drive-harddisk", QStyle::SP_DriveHDIcon, style()), u"Laufwerke"_s, this);
     drive->setObjectName(u"Drive"_s);
     drive->setData(u"Drive"_s);
     drive->setToolTip(u"Laufwerke"_s);
@@ -155,6 +153,9 @@ void frmBrowser::buildControls()
     m_cboAddress->setMaxVisibleItems(20);
     m_cboAddress->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cboAddress->setMinimumContentsLength(10);
+    // The address goes as typed: an inline completion would turn a typed prefix into a
+    // listed address.
+    m_cboAddress->setCompleter(nullptr);
     m_lblAddress->setBuddy(m_cboAddress);
     m_cboAddress->lineEdit()->installEventFilter(this);
     m_cboAddress->installEventFilter(this);
@@ -197,7 +198,8 @@ void frmBrowser::Form_Load()
         connect(m_web, &WebView::StatusTextChange, this, &frmBrowser::brwWebBrowser_StatusTextChange);
         connect(m_web, &WebView::TitleChange, this, &frmBrowser::brwWebBrowser_TitleChange);
         connect(m_web, &WebView::BeforeNavigate2, this, &frmBrowser::brwWebBrowser_BeforeNavigate2);
-        connect(m_web, &WebView::NewWindow2, this, &frmBrowser::brwWebBrowser_NewWindow2, Qt::DirectConnection);
+        connect(m_web, &WebView::NewWindow2, this, &frmBrowser::brwWebBrowser_NewWindow2,
+                Qt::DirectConnection);
         connect(m_web, &WebView::NavigateComplete2, this, &frmBrowser::brwWebBrowser_NavigateComplete2);
         ConfigureWebView();
         connectPageServices();
@@ -223,7 +225,8 @@ void frmBrowser::ConfigureWebView()
 void frmBrowser::fillDriveMenu()
 {
     m_driveMenu->clear();
-    const QList<DriveEntry> drives = m_frame.app().platform ? m_frame.app().platform->drives() : QList<DriveEntry>{};
+    const QList<DriveEntry> drives =
+        m_frame.app().platform ? m_frame.app().platform->drives() : QList<DriveEntry>{};
     for (qsizetype i = 0; i < drives.size(); ++i) {
         QAction* a = m_driveMenu->addAction(drives[i].menuText());
         a->setData(drives[i].rootPath);
@@ -241,6 +244,8 @@ void frmBrowser::Form_Activate()
     }
 }
 
+// The bars are docked as the window system docks them, whatever the window's size:
+// the toolbar at the top, the address bar directly below it, both across the width.
 void frmBrowser::dockBars()
 {
     const int w = m_client->width();
@@ -262,6 +267,7 @@ void frmBrowser::dockBars()
 
 void frmBrowser::Form_Resize()
 {
+    dockBars();
     if (!m_web)
         return;
     const int W = m_client->width();
@@ -379,10 +385,14 @@ bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
     if (m_cboAddress && (watched == m_cboAddress->lineEdit() || watched == m_cboAddress)) {
         switch (event->type()) {
         case QEvent::KeyPress: {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if (watched == m_cboAddress->lineEdit() && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter))
+            // Keys reach the combo box (its line edit's focus proxy); Enter is taken here,
+            // before the combo box would swap the text for a list entry that matches it.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 GoToAddress();
-            break; // the key goes on as usual
+                return true;
+            }
+            break; // every other key is typed as usual
         }
         case QEvent::DragEnter:
         case QEvent::DragMove: {
