@@ -3,6 +3,7 @@
 #include "app/appglobals.h"
 #include "app/mdiform1.h"
 #include "app/platform.h"
+#include "browser/addresstext.h"
 #include "browser/webview.h"
 #include "core/dropdata.h"
 #include "core/textutil.h"
@@ -206,6 +207,8 @@ void frmBrowser::Form_Load()
     }
     fillDriveMenu();
     // A start address of a lone double quote cannot be cleaned and is loaded as it is.
+    // It is the one address loaded before the user acts, into a page still blank: a
+    // script address handed in from outside runs there, in no site.
     m_startUrl = textutil::stripQuotes(m_startUrl);
     if (!m_startUrl.isEmpty()) {
         StartBusy();
@@ -357,9 +360,22 @@ void frmBrowser::tbToolBar_ButtonMenuClick(QAction* entry)
 #endif
 }
 
+namespace {
+
+// Any page can put text on a drag: dropped here, a script address would run in the
+// site this window shows. The user who means it types it.
+bool refusedDrop(const DropContent& drop)
+{
+    return drop.hasText && addresstext::isScript(drop.text);
+}
+
+} // namespace
+
 void frmBrowser::cboAddress_OLEDragDrop(const QMimeData* data)
 {
     const DropContent drop = readDrop(data);
+    if (refusedDrop(drop))
+        return;
     if (drop.hasText)
         m_cboAddress->setEditText(drop.text);
     else if (!drop.files.isEmpty())
@@ -397,6 +413,13 @@ bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* d = static_cast<QDragMoveEvent*>(event);
+            if (refusedDrop(readDrop(d->mimeData()))) {
+                // Answered here, with no action: the user sees the drop refused, and
+                // neither the line edit nor the frame behind takes it.
+                d->setDropAction(Qt::IgnoreAction);
+                d->accept();
+                return true;
+            }
             if (d->mimeData()->hasText() || d->mimeData()->hasUrls()) {
                 d->acceptProposedAction();
                 return true;
@@ -405,6 +428,11 @@ bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
         }
         case QEvent::Drop: {
             auto* d = static_cast<QDropEvent*>(event);
+            if (refusedDrop(readDrop(d->mimeData()))) {
+                d->setDropAction(Qt::IgnoreAction);
+                d->accept();
+                return true;
+            }
             cboAddress_OLEDragDrop(d->mimeData());
             d->acceptProposedAction();
             return true;

@@ -4,6 +4,7 @@
 #include "app/mdiform1.h"
 #include "browser/frmbrowser.h"
 #include "support/appfixture.h"
+#include "support/browserlayout.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -59,32 +60,6 @@ class tst_frmbrowser : public QObject
     {
         for (int i = 0; i < n; ++i)
             w->timTimer_Timer();
-    }
-
-    // Toolbar at the top, the address bar docked below it, the web view in the rest;
-    // the combo box reaches the right edge.
-    static void verifyLayout(frmBrowser* w, bool toolbar, bool address)
-    {
-        QWidget* client = w->widget();
-        const int W = client->width();
-        const int H = client->height();
-        QCOMPARE(w->tbToolBar()->isVisible(), toolbar);
-        QCOMPARE(w->picAddress()->isVisible(), address);
-        int top = 0;
-        if (toolbar) {
-            QVERIFY(w->tbToolBar()->height() >= 27);
-            QCOMPARE(w->tbToolBar()->geometry(), QRect(0, 0, W, w->tbToolBar()->height()));
-            top += w->tbToolBar()->height();
-        }
-        if (address) {
-            QVERIFY(w->picAddress()->height() >= 26);
-            QCOMPARE(w->picAddress()->geometry(), QRect(0, top, W, w->picAddress()->height()));
-            const QRect combo = w->cboAddress()->geometry();
-            QCOMPARE(combo.right(), W - 1);
-            QVERIFY(combo.top() >= 0 && combo.bottom() < w->picAddress()->height());
-            top += w->picAddress()->height();
-        }
-        QCOMPARE(w->brwWebBrowser()->geometry(), QRect(0, top, W, H - top));
     }
 
 private Q_SLOTS:
@@ -242,6 +217,11 @@ private Q_SLOTS:
         QMimeData other;
         other.setData(u"application/x-other"_s, "x");
         w->cboAddress_OLEDragDrop(&other);
+        // A page's drag text must not run in the site shown.
+        QMimeData script;
+        script.setText(u" JavaScript:document.title='x'+document.domain"_s);
+        w->cboAddress_OLEDragDrop(&script);
+        QCOMPARE(w->cboAddress()->currentText(), u"/tmp/one.html"_s);
         QCOMPARE(v->calls, (QStringList{u"Navigate:http://dropped/"_s, u"Navigate:/tmp/one.html"_s}));
     }
 
@@ -402,24 +382,24 @@ private Q_SLOTS:
         w->resize(600, 400);
         QTRY_COMPARE(w->widget()->width(), w->contentsRect().width());
         QCOMPARE(frame->activeBrowser(), w);
-        verifyLayout(w, toolbar, address);
+        verifyBrowserLayout(w, toolbar, address);
         if (QTest::currentTestFailed())
             return;
 
         frame->mn_toolbar->trigger();
-        verifyLayout(w, !toolbar, address);
+        verifyBrowserLayout(w, !toolbar, address);
         if (QTest::currentTestFailed())
             return;
         frame->mn_adresszeile->trigger();
-        verifyLayout(w, !toolbar, !address);
+        verifyBrowserLayout(w, !toolbar, !address);
         if (QTest::currentTestFailed())
             return;
         frame->mn_toolbar->trigger();
-        verifyLayout(w, toolbar, !address);
+        verifyBrowserLayout(w, toolbar, !address);
         if (QTest::currentTestFailed())
             return;
         frame->mn_adresszeile->trigger();
-        verifyLayout(w, toolbar, address);
+        verifyBrowserLayout(w, toolbar, address);
     }
     void tooSmallIsNotLaidOut()
     {
