@@ -27,6 +27,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -278,6 +279,8 @@ pid_t startDisplay()
         return -1;
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // The display ends with the test, even when the test is killed or crashes.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::close(fds[0]);
         const QByteArray fd = QByteArray::number(fds[1]);
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x900x24", "-nolisten",
