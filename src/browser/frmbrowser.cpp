@@ -3,6 +3,7 @@
 #include "app/appglobals.h"
 #include "app/mdiform1.h"
 #include "app/platform.h"
+#include "browser/addresstext.h"
 #include "browser/webview.h"
 #include "core/dropdata.h"
 #include "core/textutil.h"
@@ -76,10 +77,7 @@ frmBrowser::~frmBrowser() = default;
 
 void frmBrowser::buildControls()
 {
-    m_client = new BrowserClient([this] {
-        dockBars();
-        Form_Resize();
-    });
+    m_client = new BrowserClient([this] { Form_Resize(); });
     m_client->setObjectName(u"client"_s);
     setWidget(m_client);
 
@@ -118,7 +116,8 @@ void frmBrowser::buildControls()
     m_driveMenu = new QMenu(this);
     m_driveMenu->setObjectName(u"DriveMenu"_s);
     connect(m_driveMenu, &QMenu::triggered, this, &frmBrowser::tbToolBar_ButtonMenuClick);
-    auto* drive = new QAction(themed("drive-harddisk", QStyle::SP_DriveHDIcon, style()), u"Laufwerke"_s, this);
+    auto* drive =
+        new QAction(themed("drive-harddisk", QStyle::SP_DriveHDIcon, style()), u"Laufwerke"_s, this);
     drive->setObjectName(u"Drive"_s);
     drive->setData(u"Drive"_s);
     drive->setToolTip(u"Laufwerke"_s);
@@ -155,6 +154,9 @@ void frmBrowser::buildControls()
     m_cboAddress->setMaxVisibleItems(20);
     m_cboAddress->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cboAddress->setMinimumContentsLength(10);
+    // The address goes as typed: an inline completion would turn a typed prefix into a
+    // listed address.
+    m_cboAddress->setCompleter(nullptr);
     m_lblAddress->setBuddy(m_cboAddress);
     m_cboAddress->lineEdit()->installEventFilter(this);
     m_cboAddress->installEventFilter(this);
@@ -197,13 +199,16 @@ void frmBrowser::Form_Load()
         connect(m_web, &WebView::StatusTextChange, this, &frmBrowser::brwWebBrowser_StatusTextChange);
         connect(m_web, &WebView::TitleChange, this, &frmBrowser::brwWebBrowser_TitleChange);
         connect(m_web, &WebView::BeforeNavigate2, this, &frmBrowser::brwWebBrowser_BeforeNavigate2);
-        connect(m_web, &WebView::NewWindow2, this, &frmBrowser::brwWebBrowser_NewWindow2, Qt::DirectConnection);
+        connect(m_web, &WebView::NewWindow2, this, &frmBrowser::brwWebBrowser_NewWindow2,
+                Qt::DirectConnection);
         connect(m_web, &WebView::NavigateComplete2, this, &frmBrowser::brwWebBrowser_NavigateComplete2);
         ConfigureWebView();
         connectPageServices();
     }
     fillDriveMenu();
     // A start address of a lone double quote cannot be cleaned and is loaded as it is.
+    // It is the one address loaded before the user acts, into a page still blank: a
+    // script address handed in from outside runs there, in no site.
     m_startUrl = textutil::stripQuotes(m_startUrl);
     if (!m_startUrl.isEmpty()) {
         StartBusy();
@@ -223,7 +228,8 @@ void frmBrowser::ConfigureWebView()
 void frmBrowser::fillDriveMenu()
 {
     m_driveMenu->clear();
-    const QList<DriveEntry> drives = m_frame.app().platform ? m_frame.app().platform->drives() : QList<DriveEntry>{};
+    const QList<DriveEntry> drives =
+        m_frame.app().platform ? m_frame.app().platform->drives() : QList<DriveEntry>{};
     for (qsizetype i = 0; i < drives.size(); ++i) {
         QAction* a = m_driveMenu->addAction(drives[i].menuText());
         a->setData(drives[i].rootPath);
@@ -241,6 +247,8 @@ void frmBrowser::Form_Activate()
     }
 }
 
+// The bars are docked as the window system docks them, whatever the window's size:
+// the toolbar at the top, the address bar directly below it, both across the width.
 void frmBrowser::dockBars()
 {
     const int w = m_client->width();
@@ -262,6 +270,7 @@ void frmBrowser::dockBars()
 
 void frmBrowser::Form_Resize()
 {
+    dockBars();
     if (!m_web)
         return;
     const int W = m_client->width();
@@ -351,9 +360,22 @@ void frmBrowser::tbToolBar_ButtonMenuClick(QAction* entry)
 #endif
 }
 
+namespace {
+
+// Any page can put text on a drag: dropped here, a script address would run in the
+// site this window shows. The user who means it types it.
+bool refusedDrop(const DropContent& drop)
+{
+    return drop.hasText && addresstext::isScript(drop.text);
+}
+
+} // namespace
+
 void frmBrowser::cboAddress_OLEDragDrop(const QMimeData* data)
 {
     const DropContent drop = readDrop(data);
+    if (refusedDrop(drop))
+        return;
     if (drop.hasText)
         m_cboAddress->setEditText(drop.text);
     else if (!drop.files.isEmpty())
@@ -379,14 +401,25 @@ bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
     if (m_cboAddress && (watched == m_cboAddress->lineEdit() || watched == m_cboAddress)) {
         switch (event->type()) {
         case QEvent::KeyPress: {
-            auto* k = static_cast<QKeyEvent*>(event);
-            if (watched == m_cboAddress->lineEdit() && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter))
+            // Keys reach the combo box (its line edit's focus proxy); Enter is taken here,
+            // before the combo box would swap the text for a list entry that matches it.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 GoToAddress();
-            break; // the key goes on as usual
+                return true;
+            }
+            break; // every other key is typed as usual
         }
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* d = static_cast<QDragMoveEvent*>(event);
+            if (refusedDrop(readDrop(d->mimeData()))) {
+                // Answered here, with no action: the user sees the drop refused, and
+                // neither the line edit nor the frame behind takes it.
+                d->setDropAction(Qt::IgnoreAction);
+                d->accept();
+                return true;
+            }
             if (d->mimeData()->hasText() || d->mimeData()->hasUrls()) {
                 d->acceptProposedAction();
                 return true;
@@ -395,6 +428,11 @@ bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
         }
         case QEvent::Drop: {
             auto* d = static_cast<QDropEvent*>(event);
+            if (refusedDrop(readDrop(d->mimeData()))) {
+                d->setDropAction(Qt::IgnoreAction);
+                d->accept();
+                return true;
+            }
             cboAddress_OLEDragDrop(d->mimeData());
             d->acceptProposedAction();
             return true;

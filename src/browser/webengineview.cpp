@@ -1,23 +1,23 @@
 #include "browser/webengineview.h"
 
+#include "browser/addresstext.h"
 #include "browser/downloadmanager.h"
 #include "browser/pagedialogs.h"
 
 #include <QAction>
 #include <QAuthenticator>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPrinter>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineFullScreenRequest>
-#include <QTimer>
-#include <QUrl>
-#include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -36,16 +36,23 @@ namespace {
 class WebEnginePage : public QWebEnginePage
 {
 public:
-    WebEnginePage(QWebEngineProfile* profile, WebEngineView* owner) : QWebEnginePage(profile, owner), m_owner(owner) {}
+    WebEnginePage(QWebEngineProfile* profile, WebEngineView* owner)
+        : QWebEnginePage(profile, owner), m_owner(owner)
+    {
+    }
 
 protected:
-    QWebEnginePage* createWindow(WebWindowType) override { return m_owner ? m_owner->requestNewWindow() : nullptr; }
+    QWebEnginePage* createWindow(WebWindowType) override
+    {
+        return m_owner ? m_owner->requestNewWindow() : nullptr;
+    }
 
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         if (isMainFrame && m_owner) {
             // A page the user goes to starts with a clean slate of dialogs.
-            if (type == NavigationTypeLinkClicked || type == NavigationTypeTyped || type == NavigationTypeBackForward)
+            if (type == NavigationTypeLinkClicked || type == NavigationTypeTyped ||
+                type == NavigationTypeBackForward)
                 m_dialogState = {};
             m_owner->beforeNavigate(url);
         }
@@ -64,7 +71,8 @@ protected:
         PageDialogs* d = dialogs();
         return d && d->confirm(m_owner, m_dialogState, origin.host(), msg);
     }
-    bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue, QString* result) override
+    bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue,
+                          QString* result) override
     {
         PageDialogs* d = dialogs();
         return d && d->prompt(m_owner, m_dialogState, origin.host(), msg, defaultValue, result);
@@ -83,13 +91,17 @@ class EngineDownload : public DownloadItem
 public:
     explicit EngineDownload(QWebEngineDownloadRequest* request) : m_request(request)
     {
-        connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this] { Q_EMIT progress(); });
+        connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this,
+                [this] { Q_EMIT progress(); });
         connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, [this] { Q_EMIT progress(); });
         connect(request, &QWebEngineDownloadRequest::stateChanged, this, &EngineDownload::checkFinished);
         connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, &EngineDownload::checkFinished);
     }
 
-    QString suggestedFileName() const override { return m_request ? m_request->suggestedFileName() : QString(); }
+    QString suggestedFileName() const override
+    {
+        return m_request ? m_request->suggestedFileName() : QString();
+    }
     QUrl url() const override { return m_request ? m_request->url() : QUrl(); }
     void accept(const QString& filePath) override
     {
@@ -200,7 +212,8 @@ public:
         leave->setObjectName(u"VollbildEnde"_s);
         leave->setShortcut(QKeySequence(Qt::Key_Escape));
         leave->setShortcutContext(Qt::WindowShortcut);
-        connect(leave, &QAction::triggered, this, [page] { page->triggerAction(QWebEnginePage::ExitFullScreen); });
+        connect(leave, &QAction::triggered, this,
+                [page] { page->triggerAction(QWebEnginePage::ExitFullScreen); });
         addAction(leave);
     }
     QWebEngineView* view() const { return m_view; }
@@ -258,7 +271,8 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
 
     connect(page, &QWebEnginePage::loadStarted, this, &WebEngineView::onLoadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, &WebEngineView::onLoadFinished);
-    connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { Q_EMIT StatusTextChange(url); });
+    connect(page, &QWebEnginePage::linkHovered, this,
+            [this](const QString& url) { Q_EMIT StatusTextChange(url); });
     connect(page, &QWebEnginePage::titleChanged, this, &WebEngineView::onTitleChanged);
 
     connect(page, &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult& r) {
@@ -274,9 +288,10 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
     page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
 
     // The engine waits for the answer: the dialog runs inside the signal.
-    connect(page, &QWebEnginePage::authenticationRequired, this, [this](const QUrl& url, QAuthenticator* auth) {
-        answerLogin(CredentialsRequest{url.host(), auth->realm(), false}, auth);
-    });
+    connect(page, &QWebEnginePage::authenticationRequired, this,
+            [this](const QUrl& url, QAuthenticator* auth) {
+                answerLogin(CredentialsRequest{url.host(), auth->realm(), false}, auth);
+            });
     connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
             [this](const QUrl&, QAuthenticator* auth, const QString& proxyHost) {
                 answerLogin(CredentialsRequest{proxyHost, auth->realm(), true}, auth);
@@ -289,8 +304,8 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
                     this,
                     [this, origin, feature] {
                         PageDialogs* d = pageDialogs();
-                        const bool granted =
-                            d && d->permission(this, origin.toDisplayString(), int(feature), permissionText(feature));
+                        const bool granted = d && d->permission(this, origin.toDisplayString(), int(feature),
+                                                                permissionText(feature));
                         m_page->setFeaturePermission(origin, feature,
                                                      granted ? QWebEnginePage::PermissionGrantedByUser
                                                              : QWebEnginePage::PermissionDeniedByUser);
@@ -478,7 +493,7 @@ void WebEngineView::Navigate(const QString& url)
     const QString text = url.trimmed();
     if (text.isEmpty())
         return;
-    m_page->setUrl(QUrl::fromUserInput(text, QDir::currentPath()));
+    m_page->setUrl(addresstext::toUrl(text));
 }
 
 void WebEngineView::GoBack()
@@ -536,11 +551,10 @@ void WebEngineView::beforeNavigate(const QUrl& url)
 void WebEngineView::onLoadStarted()
 {
     m_busy = true;
-    m_titleSeenSinceStart = false;
     m_completePending = false;
     // Answers to title queries of the previous load no longer count.
     ++m_loadGeneration;
-    m_titleQueries = 0;
+    ++m_titleQuery;
     Q_EMIT DownloadBegin();
     const QUrl target = m_page->requestedUrl();
     Q_EMIT StatusTextChange(u"Lade %1 ..."_s.arg(target.toDisplayString()));
@@ -553,45 +567,43 @@ void WebEngineView::onLoadFinished(bool)
     Q_EMIT DownloadComplete();
     m_completeUrl = LocationURL();
     m_completePending = true;
-    // The title asked for after the engine's last title change is the new document's;
-    // only a load that changed no title (a reload, say) needs to ask again.
-    if (!m_titleSeenSinceStart)
-        queryTitle();
-    else if (m_titleQueries == 0)
-        completeNavigation();
-    // A page that never answers still completes its navigation.
-    if (m_completePending) {
-        QPointer<WebEngineView> self(this);
-        const int generation = m_loadGeneration;
-        QTimer::singleShot(2000, this, [self, generation] {
-            if (self && self->m_completePending && self->m_loadGeneration == generation)
-                self->completeNavigation();
-        });
-    }
+    // Asked only now: while a page is being loaded, or restored from the back/forward
+    // cache, the query can reach a document that is not the new one and answer ''.
+    queryTitle();
+    // A page that never answers still completes its navigation; its title cannot be read.
+    QPointer<WebEngineView> self(this);
+    const int generation = m_loadGeneration;
+    QTimer::singleShot(2000, this, [self, generation] {
+        if (self && self->m_completePending && self->m_loadGeneration == generation) {
+            self->m_documentTitle.clear();
+            self->completeNavigation();
+        }
+    });
 }
 
 void WebEngineView::onTitleChanged()
 {
-    m_titleSeenSinceStart = true;
-    queryTitle();
+    // During a load the load's end asks; afterwards a change is the page's own doing
+    // (a script, a same-document navigation).
+    if (!m_busy)
+        queryTitle();
 }
 
 // The engine's title() falls back to the address for a page without <title>; the
-// document's own title is asked for instead.
+// document's own title is asked for instead. Only the answer to the latest query counts.
 void WebEngineView::queryTitle()
 {
-    ++m_titleQueries;
+    const int query = ++m_titleQuery;
     QPointer<WebEngineView> self(this);
-    const int generation = m_loadGeneration;
-    m_page->runJavaScript(u"document.title"_s, QWebEngineScript::ApplicationWorld, [self, generation](const QVariant& result) {
-        if (!self || self->m_destroying || generation != self->m_loadGeneration)
-            return;
-        --self->m_titleQueries;
-        self->m_documentTitle = result.toString();
-        Q_EMIT self->TitleChange(self->m_documentTitle);
-        if (self->m_completePending && self->m_titleQueries == 0)
-            self->completeNavigation();
-    });
+    m_page->runJavaScript(u"document.title"_s, QWebEngineScript::ApplicationWorld,
+                          [self, query](const QVariant& result) {
+                              if (!self || self->m_destroying || query != self->m_titleQuery)
+                                  return;
+                              self->m_documentTitle = result.toString();
+                              Q_EMIT self->TitleChange(self->m_documentTitle);
+                              if (self->m_completePending)
+                                  self->completeNavigation();
+                          });
 }
 
 void WebEngineView::completeNavigation()

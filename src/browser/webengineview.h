@@ -83,8 +83,7 @@ private:
     bool m_hasDocument = false;
     QString m_documentTitle;
     int m_loadGeneration = 0;
-    int m_titleQueries = 0;           // title queries sent and not yet answered
-    bool m_titleSeenSinceStart = false; // the engine changed the title during this load
-    bool m_completePending = false;     // loaded; NavigateComplete2 waits for the title
+    int m_titleQuery = 0;           // the latest title query; older answers are stale
+    bool m_completePending = false; // loaded; NavigateComplete2 waits for the title
     QString m_completeUrl;
 };

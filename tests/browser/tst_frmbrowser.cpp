@@ -4,6 +4,7 @@
 #include "app/mdiform1.h"
 #include "browser/frmbrowser.h"
 #include "support/appfixture.h"
+#include "support/browserlayout.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,6 +41,19 @@ class tst_frmbrowser : public QObject
         for (int i = 0; i < c->count(); ++i)
             out << c->itemText(i);
         return out;
+    }
+    // A click into `w` on the shown top-level window; returns that window.
+    static QWindow* clickInto(QWidget* w)
+    {
+        QWidget* top = w->window();
+        QWindow* win = top->windowHandle();
+        QTest::mouseClick(win, Qt::LeftButton, {}, w->mapTo(top, QPoint(12, w->height() / 2)));
+        return win;
+    }
+    static void typeInto(QWindow* win, const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(win, c.toLatin1());
     }
     // Ticks until the indicator stops (it stops on the first tick the view is idle).
     static void tick(frmBrowser* w, int n = 1)
@@ -67,10 +82,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nextUrl");
         QTest::addColumn<QString>("homeUrl");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("pending address") << u"http://a/"_s << u"http://home/"_s << QStringList{u"Navigate:http://a/"_s};
-        QTest::newRow("home when none pending") << QString() << u"http://home/"_s
-                                                << QStringList{u"Navigate:http://home/"_s};
-        QTest::newRow("quotes removed") << u"\"/tmp/a b.html\""_s << QString() << QStringList{u"Navigate:/tmp/a b.html"_s};
+        QTest::newRow("pending address")
+            << u"http://a/"_s << u"http://home/"_s << QStringList{u"Navigate:http://a/"_s};
+        QTest::newRow("home when none pending")
+            << QString() << u"http://home/"_s << QStringList{u"Navigate:http://home/"_s};
+        QTest::newRow("quotes removed")
+            << u"\"/tmp/a b.html\""_s << QString() << QStringList{u"Navigate:/tmp/a b.html"_s};
         QTest::newRow("inner pair kept") << u"\"\"x\"\""_s << QString() << QStringList{u"Navigate:\"x\""_s};
         QTest::newRow("lone quote loaded as is") << u"\""_s << QString() << QStringList{u"Navigate:\""_s};
         QTest::newRow("nothing to load") << QString() << QString() << QStringList{};
@@ -142,20 +159,55 @@ private Q_SLOTS:
         QCOMPARE(v->calls, QStringList{u"Navigate:http://a/"_s});
     }
 
-    void enterAndDropNavigate()
+    // Keys reach the address bar as the window system delivers them: to the shown
+    // frame's window, routed to the focus widget.
+    void addressBarKeys_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const int none = Qt::NoModifier;
+        const int keypad = Qt::KeypadModifier;
+        QTest::newRow("Enter") << QStringList{} << u"example.org"_s << int(Qt::Key_Return) << none;
+        QTest::newRow("keypad Enter") << QStringList{} << u"example.org"_s << int(Qt::Key_Enter) << keypad;
+        // No completion: the prefix of a listed address, or another case of it, is
+        // what the user goes to.
+        QTest::newRow("prefix of a listed address") << QStringList{u"http://example.org/long/path"_s}
+                                                    << u"http://ex"_s << int(Qt::Key_Return) << none;
+        QTest::newRow("other case than listed")
+            << QStringList{u"http://a/Seite"_s} << u"http://a/seite"_s << int(Qt::Key_Return) << none;
+    }
+    void addressBarKeys()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        fx->app.AppPref->setHomeUrl(QString());
+        frmBrowser* w = open();
+        FakeWebView* v = view(w);
+        for (const QString& url : listed)
+            v->finishLoading(url, u"Seite"_s);
+        QComboBox* combo = w->cboAddress();
+        combo->clearEditText();
+        QWindow* win = clickInto(combo);
+        QVERIFY(combo->hasFocus());
+        typeInto(win, typed);
+        QVERIFY(v->calls.isEmpty()); // typing alone does nothing
+        QCOMPARE(combo->currentText(), typed);
+        QTest::keyClick(win, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(v->calls, QStringList{u"Navigate:"_s + typed});
+        QCOMPARE(combo->currentText(), typed);
+        QCOMPARE(items(combo), listed); // listed only when the navigation completes
+        QVERIFY(w->timerActive());
+    }
+
+    void drops()
     {
         fx->app.AppPref->setHomeUrl(QString());
         frmBrowser* w = open();
         FakeWebView* v = view(w);
-        QLineEdit* edit = w->cboAddress()->lineEdit();
-        edit->setFocus();
-        QTest::keyClicks(edit, u"example.org"_s);
-        QVERIFY(v->calls.isEmpty()); // typing alone does nothing
-        QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(v->calls, QStringList{u"Navigate:example.org"_s});
-        QCOMPARE(w->cboAddress()->count(), 0); // listed only when the navigation completes
-        QVERIFY(w->timerActive());
-
         QMimeData text;
         text.setText(u"http://dropped/"_s);
         w->cboAddress_OLEDragDrop(&text);
@@ -165,7 +217,12 @@ private Q_SLOTS:
         QMimeData other;
         other.setData(u"application/x-other"_s, "x");
         w->cboAddress_OLEDragDrop(&other);
-        QCOMPARE(v->calls.mid(1), (QStringList{u"Navigate:http://dropped/"_s, u"Navigate:/tmp/one.html"_s}));
+        // A page's drag text must not run in the site shown.
+        QMimeData script;
+        script.setText(u" JavaScript:document.title='x'+document.domain"_s);
+        w->cboAddress_OLEDragDrop(&script);
+        QCOMPARE(w->cboAddress()->currentText(), u"/tmp/one.html"_s);
+        QCOMPARE(v->calls, (QStringList{u"Navigate:http://dropped/"_s, u"Navigate:/tmp/one.html"_s}));
     }
 
     void toolbarButtons_data()
@@ -209,8 +266,8 @@ private Q_SLOTS:
     void toolbarLayout()
     {
         frmBrowser* w = open();
-        const QStringList keys{u"Back"_s, u"Forward"_s, u"Stop"_s, u"Refresh"_s,
-                               u"Home"_s, u"Search"_s, u"Drive"_s, u"Sep"_s};
+        const QStringList keys{u"Back"_s, u"Forward"_s, u"Stop"_s,  u"Refresh"_s,
+                               u"Home"_s, u"Search"_s,  u"Drive"_s, u"Sep"_s};
         QStringList seen;
         for (QAction* a : w->tbToolBar()->actions()) {
             if (!a->data().toString().isEmpty())
@@ -248,7 +305,8 @@ private Q_SLOTS:
 
     void driveMenu()
     {
-        fx->platform.driveList = {{u"/"_s, QString()}, {u"/media/usb"_s, u"USB STICK"_s}, {u"/mnt/x"_s, QString()}};
+        fx->platform.driveList = {
+            {u"/"_s, QString()}, {u"/media/usb"_s, u"USB STICK"_s}, {u"/mnt/x"_s, QString()}};
         frmBrowser* w = open();
         FakeWebView* v = view(w);
         QStringList texts;
@@ -312,6 +370,8 @@ private Q_SLOTS:
         QTest::newRow("no address bar") << true << false;
         QTest::newRow("neither") << false << false;
     }
+    // Every bar where the user sees it, after opening and after each toggle of the
+    // frame's commands, with no resize in between.
     void layout()
     {
         QFETCH(bool, toolbar);
@@ -321,29 +381,26 @@ private Q_SLOTS:
         frmBrowser* w = open();
         w->resize(600, 400);
         QTRY_COMPARE(w->widget()->width(), w->contentsRect().width());
-        QWidget* web = w->brwWebBrowser();
-        QWidget* client = w->widget();
-        const int top = (toolbar ? w->tbToolBar()->height() : 0) + (address ? w->picAddress()->height() : 0);
-        QCOMPARE(w->tbToolBar()->isVisible(), toolbar);
-        QCOMPARE(w->picAddress()->isVisible(), address);
-        QCOMPARE(web->geometry(), QRect(0, top, client->width(), client->height() - top));
-        if (address) {
-            QCOMPARE(w->picAddress()->y(), toolbar ? w->tbToolBar()->height() : 0);
-            QCOMPARE(w->cboAddress()->x() + w->cboAddress()->width(), client->width());
-        }
-        if (toolbar) {
-            QVERIFY(w->tbToolBar()->height() >= 27);
-            QCOMPARE(w->tbToolBar()->y(), 0);
-        }
+        QCOMPARE(frame->activeBrowser(), w);
+        verifyBrowserLayout(w, toolbar, address);
+        if (QTest::currentTestFailed())
+            return;
 
-        // Toggled later, as the frame's commands do: PubResize lays it out again.
-        w->tbToolBar()->setVisible(!toolbar);
-        w->PubResize();
-        const int top2 = (!toolbar ? w->tbToolBar()->height() : 0) + (address ? w->picAddress()->height() : 0);
-        QCOMPARE(web->y(), top2);
-        QCOMPARE(web->height(), client->height() - top2);
+        frame->mn_toolbar->trigger();
+        verifyBrowserLayout(w, !toolbar, address);
+        if (QTest::currentTestFailed())
+            return;
+        frame->mn_adresszeile->trigger();
+        verifyBrowserLayout(w, !toolbar, !address);
+        if (QTest::currentTestFailed())
+            return;
+        frame->mn_toolbar->trigger();
+        verifyBrowserLayout(w, toolbar, !address);
+        if (QTest::currentTestFailed())
+            return;
+        frame->mn_adresszeile->trigger();
+        verifyBrowserLayout(w, toolbar, address);
     }
-
     void tooSmallIsNotLaidOut()
     {
         frmBrowser* w = open();
