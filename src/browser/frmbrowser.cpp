@@ -366,7 +366,7 @@ namespace {
 // site this window shows. The user who means it types it.
 bool refusedDrop(const DropContent& drop)
 {
-    return drop.hasText && addresstext::isScript(drop.text);
+    return addresstext::isScript(drop.address);
 }
 
 } // namespace
@@ -376,8 +376,10 @@ void frmBrowser::cboAddress_OLEDragDrop(const QMimeData* data)
     const DropContent drop = readDrop(data);
     if (refusedDrop(drop))
         return;
-    if (drop.hasText)
-        m_cboAddress->setEditText(drop.text);
+    // A list of links brings itself written out as text too: it opens its first link,
+    // never the whole list as one address.
+    if (!drop.address.isEmpty())
+        m_cboAddress->setEditText(drop.address);
     else if (!drop.files.isEmpty())
         m_cboAddress->setEditText(drop.files.first());
     else

@@ -221,8 +221,17 @@ private Q_SLOTS:
         QMimeData script;
         script.setText(u" JavaScript:document.title='x'+document.domain"_s);
         w->cboAddress_OLEDragDrop(&script);
+        QMimeData scriptLink;
+        scriptLink.setUrls({QUrl(u"javascript:document.title='x'"_s)});
+        w->cboAddress_OLEDragDrop(&scriptLink);
         QCOMPARE(w->cboAddress()->currentText(), u"/tmp/one.html"_s);
-        QCOMPARE(v->calls, (QStringList{u"Navigate:http://dropped/"_s, u"Navigate:/tmp/one.html"_s}));
+        // Links without text of their own: the first one, not the list as one address.
+        QMimeData links;
+        links.setUrls({QUrl(u"http://one.example/a"_s), QUrl(u"http://two.example/"_s)});
+        w->cboAddress_OLEDragDrop(&links);
+        QCOMPARE(w->cboAddress()->currentText(), u"http://one.example/a"_s);
+        QCOMPARE(v->calls, (QStringList{u"Navigate:http://dropped/"_s, u"Navigate:/tmp/one.html"_s,
+                                        u"Navigate:http://one.example/a"_s}));
     }
 
     void toolbarButtons_data()
