@@ -6,8 +6,9 @@
 // with its address, which hands it to the running program (the floor takes further
 // addresses on its standard input). Each page reports to the server once it has
 // loaded; the next is opened after that, and the memory is read only when every page
-// has loaded, its title is in the frame caption and the helpers have settled.
-// Program and floor take turns; medians of the runs and their ratios.
+// has loaded, the last one's title is in the frame caption and the helpers have settled.
+// Program and floor take turns; medians of the runs and their ratios, for the PSS and
+// for the part of it that is the programs' own (BENCH_VERBOSE=1 shows every run).
 
 #include "benchutil.h"
 
@@ -46,7 +47,7 @@ int main(int argc, char* argv[])
 
     struct Result
     {
-        double pss = 0, uss = 0;
+        double pss = 0, own = 0;
         int renderers = 0;
     };
     // Program `s` (0 the product, 1 the floor) with `pages` pages.
@@ -95,25 +96,33 @@ int main(int argc, char* argv[])
         if (!w)
             bench::fail(me, QStringLiteral("%1 never showed the last page's title").arg(who));
         QThread::msleep(settleMs);
-        Result r{double(bench::treePss(p.processId())), double(bench::treePss(p.processId(), true)),
-                 bench::rendererCount(p.processId())};
+        const QMap<QByteArray, qint64> f = bench::treeRollup(p.processId());
+        const Result r{double(f["Pss"]), double(f["Pss_Anon"] + f["Pss_Shmem"]),
+                       bench::rendererCount(p.processId())};
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::printf("  %-7s %2d page(s): PSS %.1f MB (anonymous %.1f, files %.1f, shared memory %.1f)\n",
+                        names[s], pages, f["Pss"] / 1024.0, f["Pss_Anon"] / 1024.0, f["Pss_File"] / 1024.0,
+                        f["Pss_Shmem"] / 1024.0);
         if (!bench::closeAndWait(x, w, p))
             bench::fail(me, QStringLiteral("%1 did not end normally when its window was closed").arg(who));
         QDir(state).removeRecursively();
         return r;
     };
 
-    std::printf("memory once every page has loaded, median of %d runs\n", runs);
+    std::printf("memory once every page has loaded, median of %d runs; own = PSS without mapped files (heap, "
+                "stacks,\n"
+                "shared memory), which does not move with other programs mapping the same libraries\n",
+                runs);
     for (int pages : {1, kPages}) {
         QList<double> pss[2];
-        QList<double> uss[2];
+        QList<double> own[2];
         int renderers[2] = {0, 0};
         for (int r = 0; r < runs; ++r) {
             for (int k = 0; k < 2; ++k) {
                 const int s = (r + k) % 2;
                 const Result res = trial(s, pages);
                 pss[s] << res.pss;
-                uss[s] << res.uss;
+                own[s] << res.own;
                 renderers[s] = res.renderers;
             }
         }
@@ -121,11 +130,11 @@ int main(int argc, char* argv[])
         const double mf = bench::median(pss[1]) / 1024.0;
         std::printf("%2d page(s), PSS of the process tree: tamarex %6.1f MB, floor %6.1f MB, ratio %.2f%s\n",
                     pages, mp, mf, mp / mf, pages > 1 ? " (goal <= 1.10)" : "");
-        const double up = bench::median(uss[0]) / 1024.0;
-        const double uf = bench::median(uss[1]) / 1024.0;
-        std::printf("%2d page(s), private pages only:      tamarex %6.1f MB, floor %6.1f MB, ratio %.2f; "
+        const double op = bench::median(own[0]) / 1024.0;
+        const double of = bench::median(own[1]) / 1024.0;
+        std::printf("%2d page(s), own memory of the tree:  tamarex %6.1f MB, floor %6.1f MB, ratio %.2f; "
                     "renderers %d and %d\n",
-                    pages, up, uf, up / uf, renderers[0], renderers[1]);
+                    pages, op, of, op / of, renderers[0], renderers[1]);
     }
     return 0;
 }

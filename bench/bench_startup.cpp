@@ -6,7 +6,7 @@
 // warm (the home and program folder of the series' earlier starts), each with a page
 // from a local web server and with a local file. Program and floor take turns, the
 // one that starts first changing every round. Prints medians, their ratio, and the
-// median of the rounds' own ratios.
+// median of the rounds' own ratios (BENCH_VERBOSE=1 shows every start).
 
 #include "benchutil.h"
 
@@ -91,6 +91,8 @@ int main(int argc, char* argv[])
             bench::fail(me, QStringLiteral("tamarex wrote no Pref.mbp when it was closed"));
         if (sr.cold)
             QDir(state).removeRecursively();
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::printf("  %-7s %-16s %6.0f ms\n", names[s], sr.name, ms);
         return ms;
     };
 

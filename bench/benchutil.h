@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QProcess>
 #include <QSize>
 #include <QTemporaryDir>
@@ -474,25 +475,22 @@ inline QList<qint64> processTree(qint64 pid)
     return out;
 }
 
-// PSS in kB of `pid` and every process below it. With `privateOnly`, the pages no
-// other process maps (USS): unlike PSS it does not move with whatever else runs on
-// the machine and maps the same libraries.
-inline qint64 treePss(qint64 pid, bool privateOnly = false)
+// The PSS fields of /proc/<pid>/smaps_rollup ("Pss_Anon", "Pss_File", …) in kB,
+// summed over `pid` and every process below it.
+inline QMap<QByteArray, qint64> treeRollup(qint64 pid)
 {
-    qint64 total = 0;
+    QMap<QByteArray, qint64> out;
     for (qint64 p : processTree(pid)) {
         QFile r(QStringLiteral("/proc/%1/smaps_rollup").arg(p));
         if (!r.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray& line : r.readAll().split('\n')) {
-            const bool take = privateOnly
-                                  ? (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
-                                  : line.startsWith("Pss:");
-            if (take)
-                total += line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && !line.startsWith(' ') && line.endsWith("kB"))
+                out[line.left(colon)] += line.mid(colon + 1).trimmed().split(' ').value(0).toLongLong();
         }
     }
-    return total;
+    return out;
 }
 
 // The engine's renderer processes below `pid`.
