@@ -20,7 +20,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -398,25 +397,30 @@ public:
         errorLog() = m_runtime + QStringLiteral(".log");
         QFile::remove(errorLog());
 
-        QProcess bus;
-        bus.setProcessEnvironment(m_env);
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--fork"), QStringLiteral("--nopidfile"),
-                   QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1"),
-                   QStringLiteral("--address=unix:path=") + m_runtime + QStringLiteral("/bus")});
-        bus.waitForFinished(10000);
-        const QList<QByteArray> out = bus.readAllStandardOutput().split('\n');
-        m_busPid = out.value(1).trimmed().toLongLong();
-        if (bus.exitCode() != 0 || m_busPid <= 0)
+        // The bus is a child of this process, so that it is ended and reaped here.
+        m_bus.setProcessEnvironment(m_env);
+        m_bus.setStandardErrorFile(QProcess::nullDevice());
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                     QStringLiteral("--print-address=1"),
+                     QStringLiteral("--address=unix:path=") + m_runtime + QStringLiteral("/bus")});
+        QByteArray address;
+        while (!address.contains('\n') && m_bus.waitForReadyRead(10000))
+            address += m_bus.readAllStandardOutput();
+        if (!address.contains('\n'))
             return;
-        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                     QString::fromLocal8Bit(out.value(0).trimmed()));
+        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLocal8Bit(address.trimmed()));
         m_ok = true;
     }
     ~Session()
     {
-        if (m_busPid > 0)
-            ::kill(pid_t(m_busPid), SIGTERM);
+        if (m_bus.state() != QProcess::NotRunning) {
+            m_bus.terminate();
+            if (!m_bus.waitForFinished(5000)) {
+                m_bus.kill();
+                m_bus.waitForFinished(5000);
+            }
+        }
         QDir(m_runtime).removeRecursively();
         QFile::remove(m_runtime + QStringLiteral(".log"));
     }
@@ -432,7 +436,7 @@ public:
 private:
     QString m_runtime;
     QProcessEnvironment m_env;
-    qint64 m_busPid = 0;
+    QProcess m_bus;
     bool m_ok = false;
 };
 
