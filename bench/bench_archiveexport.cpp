@@ -18,6 +18,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 using namespace archiveexport;
 
@@ -158,13 +162,23 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// Hands the memory a round released back to the system, so that every round starts from
+// the same heap and none runs on pages the other side happened to leave in place.
+void releaseHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 struct Race
 {
     double product, floor, paired;
 };
 
 // Product and floor take turns, the one that goes first changing every round, so that a
-// busy machine slows both alike; medians of each and of the rounds' own ratios.
+// busy machine slows both alike, each releasing its memory after its clock has stopped;
+// medians of each and of the rounds' own ratios.
 Race race(const std::function<void()>& product, const std::function<void()>& floor)
 {
     std::vector<double> times[2], ratios;
@@ -177,7 +191,10 @@ Race race(const std::function<void()>& product, const std::function<void()>& flo
             t.start();
             (*run[s])();
             ms[s] = t.nsecsElapsed() / 1e6;
+            releaseHeap();
         }
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::printf("  round %d: product %.1f ms, floor %.1f ms\n", i, ms[0], ms[1]);
         times[0].push_back(ms[0]);
         times[1].push_back(ms[1]);
         ratios.push_back(ms[0] / ms[1]);
