@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const char* me = "bench_memory";
     const int runs =
-        qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 3;
+        qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
     const int settleMs = 4000;
     constexpr int kPages = 10;
     bench::XWatcher x;
