@@ -69,7 +69,7 @@ int main(int argc, char* argv[])
             while (server.loaded(i) < 1) {
                 QCoreApplication::processEvents();
                 if (p.state() == QProcess::NotRunning || t.elapsed() > 30000)
-                    bench::fail(me, QStringLiteral("%1 never loaded page %2").arg(who).arg(i + 1));
+                    bench::fail(me, QStringLiteral("%1 never loaded page %2").arg(who).arg(i + 1), &p);
                 QThread::msleep(5);
             }
         };
@@ -82,10 +82,13 @@ int main(int argc, char* argv[])
                 session.prepare(second);
                 second.start(program, {url});
                 if (!second.waitForFinished(30000) || second.exitStatus() != QProcess::NormalExit ||
-                    second.exitCode() != 0)
+                    second.exitCode() != 0) {
+                    second.kill();
+                    second.waitForFinished(5000);
                     bench::fail(
-                        me,
-                        QStringLiteral("the second start of tamarex did not hand off page %1").arg(i + 1));
+                        me, QStringLiteral("the second start of tamarex did not hand off page %1").arg(i + 1),
+                        &p);
+                }
             } else {
                 p.write(url.toUtf8() + '\n');
                 p.waitForBytesWritten(5000);
@@ -94,7 +97,7 @@ int main(int argc, char* argv[])
         }
         const xcb_window_t w = x.waitForCaptionEnding(" - [" + titleOf(pages - 1) + "]", &p);
         if (!w)
-            bench::fail(me, QStringLiteral("%1 never showed the last page's title").arg(who));
+            bench::fail(me, QStringLiteral("%1 never showed the last page's title").arg(who), &p);
         QThread::msleep(settleMs);
         const QMap<QByteArray, qint64> f = bench::treeRollup(p.processId());
         const Result r{double(f["Pss"]), double(f["Pss_Anon"] + f["Pss_Shmem"]),

@@ -80,8 +80,10 @@ int main(int argc, char* argv[])
         const xcb_window_t w = x.waitForCaptionEnding(suffix, &p);
         const double ms = t.nsecsElapsed() / 1e6;
         if (!w)
-            bench::fail(me, QStringLiteral("%1 never showed the page title (%2)")
-                                .arg(QLatin1String(names[s]), QLatin1String(sr.name)));
+            bench::fail(me,
+                        QStringLiteral("%1 never showed the page title (%2)")
+                            .arg(QLatin1String(names[s]), QLatin1String(sr.name)),
+                        &p);
         if (frame[s].isEmpty())
             frame[s] = x.size(w);
         if (!bench::closeAndWait(x, w, p))

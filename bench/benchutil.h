@@ -63,8 +63,13 @@ inline QString& errorLog()
     return path;
 }
 
-[[noreturn]] inline void fail(const char* bench, const QString& what)
+// Reports the failure and ends the benchmark; `running`, if given, is ended first.
+[[noreturn]] inline void fail(const char* bench, const QString& what, QProcess* running = nullptr)
 {
+    if (running && running->state() != QProcess::NotRunning) {
+        running->kill();
+        running->waitForFinished(5000);
+    }
     QFile log(errorLog());
     if (!errorLog().isEmpty() && log.open(QIODevice::ReadOnly)) {
         const QByteArray text = log.readAll();
