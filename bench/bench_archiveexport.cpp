@@ -1,7 +1,7 @@
 // Export of an archive of 100 folders with 1,000 bookmarks each, in each format,
 // against a floor that writes the same bytes from strings prepared in advance (fields
 // already escaped and encoded): the ratio shows what building the text costs on top
-// of assembling and writing the bytes.
+// of assembling and writing the bytes. Product and floor rounds alternate.
 
 #include "archive/archiveexport.h"
 #include "core/codepage.h"
@@ -18,6 +18,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 using namespace archiveexport;
 
@@ -25,7 +29,7 @@ namespace {
 
 constexpr int kFolders = 100;
 constexpr int kMarks = 1000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 
 std::shared_ptr<ThemaCollection> buildArchive()
 {
@@ -140,8 +144,8 @@ QByteArray floorNetscape(const Prepared& p)
     for (const auto& f : p.folders) {
         add(out, {"<DT><H3 FOLDED ADD_DATE=", q, ">", f.name, "</H3>\r\n<DL><p>\r\n"});
         for (const auto& m : f.marks) {
-            add(out, {"<DT><A HREF=\"", m.url, "\" ADD_DATE=", q, " LAST_VISIT=", q, " LAST_MODIFIED=", q, ">", m.titel,
-                      "</A>"});
+            add(out, {"<DT><A HREF=\"", m.url, "\" ADD_DATE=", q, " LAST_VISIT=", q, " LAST_MODIFIED=", q,
+                      ">", m.titel, "</A>"});
             if (m.hasInfo)
                 add(out, {"\r\n<DD>", m.info, "</DD>"});
             out += "\r\n";
@@ -152,17 +156,50 @@ QByteArray floorNetscape(const Prepared& p)
     return out;
 }
 
-double medianMs(const std::function<void()>& run)
+double median(std::vector<double> v)
 {
-    std::vector<double> times;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Hands the memory a round released back to the system, so that every round starts from
+// the same heap and none runs on pages the other side happened to leave in place.
+void releaseHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+struct Race
+{
+    double product, floor, paired;
+};
+
+// Product and floor take turns, the one that goes first changing every round, so that a
+// busy machine slows both alike, each releasing its memory after its clock has stopped;
+// medians of each and of the rounds' own ratios.
+Race race(const std::function<void()>& product, const std::function<void()>& floor)
+{
+    std::vector<double> times[2], ratios;
+    const std::function<void()>* run[2] = {&product, &floor};
     for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        times.push_back(t.nsecsElapsed() / 1e6);
+        double ms[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const int s = (i + k) % 2;
+            QElapsedTimer t;
+            t.start();
+            (*run[s])();
+            ms[s] = t.nsecsElapsed() / 1e6;
+            releaseHeap();
+        }
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::printf("  round %d: product %.1f ms, floor %.1f ms\n", i, ms[0], ms[1]);
+        times[0].push_back(ms[0]);
+        times[1].push_back(ms[1]);
+        ratios.push_back(ms[0] / ms[1]);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {median(times[0]), median(times[1]), median(ratios)};
 }
 
 QByteArray readAll(const QString& path)
@@ -189,21 +226,22 @@ int main()
         std::function<QByteArray(const Prepared&)> floor;
     };
     std::vector<Case> cases;
-    cases.push_back({"text", [&] { return archiveText(all.get()); }, prepare(*all, false, false, false, stamp),
-                     floorText});
+    cases.push_back({"text", [&] { return archiveText(all.get()); },
+                     prepare(*all, false, false, false, stamp), floorText});
     cases.push_back({"html", [&] { return archiveHtml(all.get()); }, prepare(*all, true, false, false, stamp),
                      floorHtml});
     cases.push_back({"netscape", [&] { return archiveNetscape(all.get(), stamp); },
                      prepare(*all, true, true, true, stamp), floorNetscape});
 
-    std::printf("archive export, %d folders x %d bookmarks, median of %d runs\n", kFolders, kMarks, kRuns);
+    std::printf("archive export, %d folders x %d bookmarks, medians of %d interleaved rounds\n", kFolders,
+                kMarks, kRuns);
     int status = 0;
     for (const Case& c : cases) {
-        const double product = medianMs([&] { (void)filestore::replace(productPath, c.product()); });
-        const double floor = medianMs([&] { (void)filestore::replace(floorPath, c.floor(c.prepared)); });
+        const Race r = race([&] { (void)filestore::replace(productPath, c.product()); },
+                            [&] { (void)filestore::replace(floorPath, c.floor(c.prepared)); });
         const bool same = readAll(productPath) == readAll(floorPath);
-        std::printf("%-9s product %8.1f ms  floor %8.1f ms  ratio %5.2f  %s\n", c.name, product, floor,
-                    product / floor, same ? "same bytes" : "BYTES DIFFER");
+        std::printf("%-9s product %8.1f ms  floor %8.1f ms  ratio %5.2f  paired %5.2f  %s\n", c.name,
+                    r.product, r.floor, r.product / r.floor, r.paired, same ? "same bytes" : "BYTES DIFFER");
         if (!same)
             status = 1;
     }

@@ -1,15 +1,22 @@
-// The floor for the benchmarks: the least a multi-window browser on the same engine
-// needs. One main window with an MDI area, one web view per window, the page title
-// as the window caption, new windows from pages as further views.
-// Usage: floor_browser <address>
+// The floor for the browser benchmarks: the least a multi-window browser on the same
+// engine needs. One main window of 640 x 480 with an MDI area, a persistent profile
+// of its own in the user's data and cache folders, one web view per window, the page
+// title as the window's caption, new windows from pages as further views.
+// Usage: floor_browser <address>; every line on standard input opens one more
+// address in a view of its own, as a second start hands its address to the running
+// program.
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <unistd.h>
@@ -17,6 +24,7 @@
 namespace {
 
 QMdiArea* g_area = nullptr;
+QWebEngineProfile* g_profile = nullptr;
 
 QWebEngineView* addView();
 
@@ -29,14 +37,33 @@ protected:
     QWebEnginePage* createWindow(WebWindowType) override { return addView()->page(); }
 };
 
+// The caption is set when the navigation has completed, with the title the engine
+// already holds: the earliest moment the program may set its own. The benchmark
+// pages all have a <title>, so that title is the document's own and no question to
+// the page is needed; the program needs one only for a page without a title.
 QWebEngineView* addView()
 {
     auto* view = new QWebEngineView;
-    view->setPage(new Page(view));
+    view->setPage(new Page(g_profile, view));
     QMdiSubWindow* sub = g_area->addSubWindow(view);
-    QObject::connect(view, &QWebEngineView::titleChanged, sub, &QWidget::setWindowTitle);
-    sub->show();
+    auto loaded = std::make_shared<bool>(false);
+    QObject::connect(view, &QWebEngineView::loadStarted, sub, [loaded] { *loaded = false; });
+    QObject::connect(view, &QWebEngineView::loadFinished, sub, [view, sub, loaded](bool ok) {
+        *loaded = ok;
+        if (ok)
+            sub->setWindowTitle(view->title());
+    });
+    QObject::connect(view, &QWebEngineView::titleChanged, sub, [sub, loaded](const QString& title) {
+        if (*loaded)
+            sub->setWindowTitle(title);
+    });
+    view->show();
     return view;
+}
+
+void open(const QByteArray& address)
+{
+    addView()->setUrl(QUrl::fromUserInput(QString::fromLocal8Bit(address.trimmed())));
 }
 
 } // namespace
@@ -46,17 +73,43 @@ int main(int argc, char* argv[])
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QApplication app(argc, argv);
-    QMainWindow main;
-    main.setWindowTitle(QStringLiteral("Floor"));
-    g_area = new QMdiArea;
-    main.setCentralWidget(g_area);
-    // With a menu bar the maximised child's caption joins the main window's caption.
-    main.menuBar()->addMenu(QStringLiteral("&Datei"))->addAction(QStringLiteral("&Beenden"), &main, &QWidget::close);
-    main.resize(640, 480);
-    QWebEngineView* first = addView();
-    first->parentWidget()->showMaximized();
-    first->setUrl(QUrl::fromUserInput(QApplication::arguments().value(1)));
-    main.show();
-    return QApplication::exec();
+    QApplication::setApplicationName(QStringLiteral("Floor"));
+    int rc = 0;
+    {
+        QMainWindow main;
+        main.setWindowTitle(QStringLiteral("Floor"));
+        g_area = new QMdiArea;
+        main.setCentralWidget(g_area);
+        // With a menu bar the maximised child's caption joins the main window's caption.
+        main.menuBar()
+            ->addMenu(QStringLiteral("&Datei"))
+            ->addAction(QStringLiteral("&Beenden"), &main, &QWidget::close);
+        main.resize(640, 480);
+        // Named, so that cookies, storage and cache live on disk in the home.
+        g_profile = new QWebEngineProfile(QStringLiteral("Floor"));
+        QWebEngineView* first = addView();
+        first->parentWidget()->showMaximized();
+        first->setUrl(QUrl::fromUserInput(QApplication::arguments().value(1)));
+        main.show();
+
+        QByteArray pending;
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, &input, [&] {
+            char buf[4096];
+            const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0) {
+                input.setEnabled(false);
+                return;
+            }
+            pending.append(buf, n);
+            for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1))
+                open(pending.left(nl));
+        });
+        rc = QApplication::exec();
+    }
+    // The pages went with the main window; the profile goes after them.
+    delete g_profile;
+    return rc;
 }
