@@ -42,6 +42,13 @@ bool Book::anyEdit() const
     return false;
 }
 
+void Book::forgetLoaded()
+{
+    m_colThema.reset();
+    m_isEdit = false;
+    m_unread = true;
+}
+
 KeyResult Book::GetNewKey()
 {
     // Tree keys carry no sign, so a key is at least 1 whatever the counter was set to.
@@ -80,6 +87,9 @@ FileResult Book::DeleteThema(int position)
 
 FileResult Book::SaveAllThema()
 {
+    if (m_unread)
+        return FileResult::failure(
+            u"Das Archiv wurde nicht vollständig geladen; damit keine Datei überschrieben oder gelöscht wird, kann es erst nach einem erfolgreichen Laden gespeichert werden."_s);
     QStringList errors;
     if (m_colThema) {
         if (m_colThema->Count() > archivefiles::MaxRecords)
@@ -147,9 +157,12 @@ LoadResult Book::LoadAllThema()
     const QString path = indexPath();
     const auto file = archivefiles::readRecordFile(path, archivefiles::IndexRecordSize);
     if (!file.result) {
+        // The folders the index names, and so the files a save may delete, are unknown.
+        m_unread = true;
         out.result = file.result;
         return out;
     }
+    m_unread = false;
     if (!file.exists) {
         // The index of an empty archive; failing to create it loses nothing.
         (void)filestore::replace(path, {});

@@ -48,6 +48,14 @@ public:
     // True when the Book or any folder is marked changed.
     bool anyEdit() const;
 
+    // The last load could not read Book.bkm, or its folders were dropped with
+    // forgetLoaded(): what is on disk is unknown, so SaveAllThema and DeleteThema
+    // refuse to write until a load succeeds.
+    bool isUnread() const { return m_unread; }
+    // Drops the folders in memory and their changes, as after an index that could
+    // not be read.
+    void forgetLoaded();
+
     // The next folder key. A new folder takes it as its number too, so a key above
     // 32767 is refused and SequenzMax stays as it was. A key whose "<key>.bkm" already
     // exists in the program folder (left over from a lost index) is passed over, so a
@@ -64,13 +72,15 @@ public:
     // Writes the file of every changed folder, then Book.bkm listing the folders in
     // order (numbers 1, 2, 3 …), then deletes the files of folders that the index no
     // longer lists. Clears IsEdit only when all of it succeeded; a folder whose file
-    // failed stays marked changed. Unchanged folders' files are not touched.
+    // failed stays marked changed. Unchanged folders' files are not touched. Refused,
+    // with nothing written, while isUnread().
     FileResult SaveAllThema();
 
     // Reads Book.bkm into a new folder collection (keys ">" + Nr). When it holds at
     // least one folder, that collection replaces colThema and SequenzMax is raised to
     // cover every key and number read; otherwise colThema stays as it was. A missing
     // index is created empty. Bookmarks are not read: call each folder's LoadBookmarks.
+    // An index that cannot be read makes the Book unread (isUnread).
     LoadResult LoadAllThema();
 
     // Writes the default archive (one folder, key and number 1, file 1.bkm, with the
@@ -87,6 +97,7 @@ private:
     std::shared_ptr<ThemaCollection> m_colThema;
     qint32 m_sequenzMax = 0;
     bool m_isEdit = false;
+    bool m_unread = false;
     // Folder files the index on disk lists, and files of deleted folders still to go.
     QSet<QString> m_listed;
     QSet<QString> m_pendingDelete;

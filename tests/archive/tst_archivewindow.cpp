@@ -7,7 +7,9 @@
 #include "core/twips.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -62,7 +64,8 @@ private Q_SLOTS:
     {
         ArchiveWindow a;
         const QByteArray before = archivetest::readAll(a.path(u"Book.bkm"_s));
-        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Read; });
+        filestore::setFaultHook(
+            [](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Read; });
         a.w->mn_Laden_Click();
         filestore::setFaultHook({});
         QCOMPARE(a.tree()->nodeCount(), 1);
@@ -71,6 +74,77 @@ private Q_SLOTS:
         QVERIFY(a.fx.platform.boxes.last().text.contains(u"Book.bkm"_s));
         QVERIFY(a.w->close()); // nothing to ask about
         QCOMPARE(archivetest::readAll(a.path(u"Book.bkm"_s)), before);
+    }
+
+    void failedLoadKeepsEveryFile_data()
+    {
+        QTest::addColumn<QString>("broken"); // the file that cannot be read
+        QTest::newRow("folder file") << u"2.bkm"_s;
+        QTest::newRow("index") << u"Book.bkm"_s;
+    }
+    void failedLoadKeepsEveryFile()
+    {
+        // Whatever the user does after a load that failed, the next save deletes no
+        // file and drops no folder from the index.
+        QFETCH(QString, broken);
+        ArchiveWindow a;
+        const QStringList names{u"1.bkm"_s, u"2.bkm"_s, u"Book.bkm"_s};
+        QMap<QString, QByteArray> before;
+        for (const QString& n : names)
+            before.insert(n, archivetest::readAll(a.path(n)));
+        if (broken == u"2.bkm"_s) {
+            QVERIFY(QFile::remove(a.path(broken)));
+            QVERIFY(QDir(a.fx.app.AppPath).mkdir(broken));
+        } else {
+            filestore::setFaultHook([broken](filestore::FileOp op, const QString& path) {
+                return op == filestore::FileOp::Read && QFileInfo(path).fileName() == broken;
+            });
+        }
+        a.w->mn_Laden_Click();
+        filestore::setFaultHook({});
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QVERIFY2(a.fx.platform.boxes[0].text.contains(broken), qPrintable(a.fx.platform.boxes[0].text));
+        if (broken == u"2.bkm"_s) {
+            // The other folder loads; the unread one is shown without bookmarks and
+            // takes none, since saving it would replace its file.
+            QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s);
+            a.select(u"2@"_s);
+            QVERIFY(!a.w->AddBkmToArchive(u"N"_s, u"http://n/"_s, QString()));
+            QCOMPARE(a.fx.platform.boxes.size(), 2);
+            QVERIFY(a.fx.platform.boxes[1].text.contains(u"Zweiter"_s));
+            QCOMPARE(a.modelWalk(), a.treeWalk());
+        } else {
+            QCOMPARE(a.treeWalk(), QString());
+        }
+
+        // A new folder, then save and close.
+        const int shown = int(a.fx.platform.boxes.size());
+        a.select(u"0@"_s);
+        a.w->mn_AddOrdner_Click();
+        if (a.tree()->isEditingLabel())
+            QVERIFY(a.finishEdit(a.editor()->text(), Qt::Key_Escape));
+        if (broken == u"Book.bkm"_s) {
+            // Refused, with the reason and what helps.
+            QCOMPARE(a.fx.platform.boxes.size(), shown + 1);
+            QVERIFY(a.fx.platform.boxes.last().text.contains(u"Laden"_s));
+            QCOMPARE(a.treeWalk(), QString());
+        }
+        a.w->mn_Speichern_Click();
+        a.fx.platform.boxAnswers = {QMessageBox::Yes};
+        a.w->close();
+
+        for (const QString& n : names) {
+            if (n == broken && broken == u"2.bkm"_s)
+                QVERIFY(QFileInfo(a.path(n)).isDir());
+            else if (n == u"Book.bkm"_s && broken == u"2.bkm"_s)
+                // Rewritten with the new folder, and still listing both old ones.
+                QCOMPARE(archivetest::readAll(a.path(n)),
+                         archivetest::indexRecord(3, 1, "Neuer Ordner", "3.bkm") +
+                             archivetest::indexRecord(1, 2, "Erster", "1.bkm") +
+                             archivetest::indexRecord(2, 3, "Zweiter", "2.bkm"));
+            else
+                QCOMPARE(archivetest::readAll(a.path(n)), before.value(n));
+        }
     }
 
     void enablingTables_data()
@@ -90,9 +164,10 @@ private Q_SLOTS:
         QFETCH(QString, select);
         QFETCH(QString, expected);
         ArchiveWindow a;
-        const QList<QAction*> actions{a.w->mn_AddOrdner, a.w->mn_DelOrdner, a.w->mn_AttrOrdner,
-                                      a.w->mn_exportdetail->menuAction(), nullptr, a.w->mn_OpenAllBkm,
-                                      a.w->mn_OpenBkm, a.w->mn_Hinzufuegen, a.w->mn_Loeschen, a.w->mn_Eigenschaften};
+        const QList<QAction*> actions{
+            a.w->mn_AddOrdner, a.w->mn_DelOrdner,    a.w->mn_AttrOrdner, a.w->mn_exportdetail->menuAction(),
+            nullptr,           a.w->mn_OpenAllBkm,   a.w->mn_OpenBkm,    a.w->mn_Hinzufuegen,
+            a.w->mn_Loeschen,  a.w->mn_Eigenschaften};
         // Run twice from opposite starting states, so "unchanged" is seen as such.
         for (bool start : {true, false}) {
             for (QAction* act : actions) {
@@ -133,7 +208,8 @@ private Q_SLOTS:
         bool openEnabled = false;
         QTimer::singleShot(0, a.w, [&] {
             seen = QString::number(a.w->mn_Ordner->menuAction()->isVisible()) +
-                   QString::number(a.w->mn_tz5->isVisible()) + QString::number(a.w->mn_Bookmark->menuAction()->isVisible());
+                   QString::number(a.w->mn_tz5->isVisible()) +
+                   QString::number(a.w->mn_Bookmark->menuAction()->isVisible());
             openEnabled = a.w->mn_OpenBkm->isEnabled();
             a.w->mn_Modify->close();
         });
@@ -154,7 +230,8 @@ private Q_SLOTS:
         a.node(u"1@"_s)->setExpanded(true);
         QWidget* vp = a.tree()->viewport();
         auto move = [&](const QPoint& p) {
-            QMouseEvent e(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent e(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
             QCoreApplication::sendEvent(vp, &e);
             return a.w->statusPanel()->text();
         };
@@ -186,23 +263,24 @@ private Q_SLOTS:
         const QString base = u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s;
         QTest::newRow("folder with root selected is first")
             << u"sel 0@; addDir"_s << u"3@ Neuer Ordner, "_s + base;
-        QTest::newRow("folder with nothing selected is first") << u"sel -; addDir; addDir"_s
-                                                                  << u"3@ Neuer Ordner, 4@ Neuer Ordner (1), "_s + base;
+        QTest::newRow("folder with nothing selected is first")
+            << u"sel -; addDir; addDir"_s << u"3@ Neuer Ordner, 4@ Neuer Ordner (1), "_s + base;
         QTest::newRow("folder after the selected folder")
             << u"sel 1@; addDir"_s << u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 3@ Neuer Ordner, 2@ Zweiter"_s;
         QTest::newRow("bookmark first in its folder")
             << u"sel 1@; addBkm N"_s << u"1@ Erster, 1@4 N, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s;
         QTest::newRow("bookmark after the selected one")
             << u"sel 1@2; addBkm N"_s << u"1@ Erster, 1@1 A, 1@2 B, 1@4 N, 1@3 C, 2@ Zweiter"_s;
-        QTest::newRow("bookmark into an empty folder") << u"sel 2@; addBkm N; addBkm M"_s << base + u", 2@2 M, 2@1 N"_s;
-        QTest::newRow("numbers are not reused") << u"sel 1@3; delBkm; sel 1@2; addBkm N"_s
-                                                << u"1@ Erster, 1@1 A, 1@2 B, 1@4 N, 2@ Zweiter"_s;
+        QTest::newRow("bookmark into an empty folder")
+            << u"sel 2@; addBkm N; addBkm M"_s << base + u", 2@2 M, 2@1 N"_s;
+        QTest::newRow("numbers are not reused")
+            << u"sel 1@3; delBkm; sel 1@2; addBkm N"_s << u"1@ Erster, 1@1 A, 1@2 B, 1@4 N, 2@ Zweiter"_s;
         QTest::newRow("empty folder deleted") << u"sel 2@; delDir"_s << u"1@ Erster, 1@1 A, 1@2 B, 1@3 C"_s;
         QTest::newRow("full folder deleted") << u"sel 1@; delDir"_s << u"2@ Zweiter"_s;
-        QTest::newRow("folder renamed") << u"sel 2@; rename Dritter"_s
-                                        << u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Dritter"_s;
-        QTest::newRow("bookmark changed") << u"sel 1@1; update Neu"_s
-                                          << u"1@ Erster, 1@1 Neu, 1@2 B, 1@3 C, 2@ Zweiter"_s;
+        QTest::newRow("folder renamed")
+            << u"sel 2@; rename Dritter"_s << u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Dritter"_s;
+        QTest::newRow("bookmark changed")
+            << u"sel 1@1; update Neu"_s << u"1@ Erster, 1@1 Neu, 1@2 B, 1@3 C, 2@ Zweiter"_s;
         QTest::newRow("bookmark with root selected") << u"sel 0@; addBkm N"_s << base;
         QTest::newRow("folder with a bookmark selected") << u"sel 1@1; addDir"_s << base;
         QTest::newRow("commands with nothing selected")
@@ -307,7 +385,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message"); // empty: accepted
         QTest::addColumn<QString>("stored");
-        const QString exists = u"Der Ordner mit dem Namen '%1' existiert schon !\nBitte wählen Sie einen anderen Namen."_s;
+        const QString exists =
+            u"Der Ordner mit dem Namen '%1' existiert schon !\nBitte wählen Sie einen anderen Namen."_s;
         QTest::newRow("other folder") << u"Erster"_s << exists.arg(u"Erster"_s) << u"Zweiter"_s;
         QTest::newRow("root") << u"Archiv"_s << exists.arg(u"Archiv"_s) << u"Zweiter"_s;
         QTest::newRow("bookmark title") << u" B "_s << exists.arg(u"B"_s) << u"Zweiter"_s;
@@ -384,7 +463,8 @@ private Q_SLOTS:
         ArchiveWindow a;
         a.select(u"1@"_s);
         a.w->AddBkmToArchive(u"N"_s, u"http://n/"_s, QString());
-        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
+        filestore::setFaultHook(
+            [](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
 
         a.w->mn_Speichern_Click();
         QCOMPARE(a.fx.platform.boxes.size(), 1);
