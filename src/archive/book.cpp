@@ -53,8 +53,7 @@ KeyResult Book::GetNewKey()
 {
     // Tree keys carry no sign, so a key is at least 1 whatever the counter was set to.
     qint64 next = qMax<qint64>(qint64(m_sequenzMax) + 1, 1);
-    while (next <= kMaxFolderNr &&
-           QFileInfo::exists(QDir(m_appPath).filePath(QString::number(next) + u".bkm"_s)))
+    while (next <= kMaxFolderNr && fileNameTaken(QString::number(next) + u".bkm"_s))
         ++next;
     if (next > kMaxFolderNr)
         return {
@@ -63,6 +62,41 @@ KeyResult Book::GetNewKey()
                 kMaxFolderNr)};
     m_sequenzMax = qint32(next);
     return {true, m_sequenzMax, {}};
+}
+
+bool Book::fileNameTaken(const QString& name) const
+{
+    if (m_listed.contains(name) || QFileInfo::exists(QDir(m_appPath).filePath(name)))
+        return true;
+    if (m_colThema) {
+        for (const auto& t : *m_colThema) {
+            if (archivefiles::safeFileName(t->FileName()) == name)
+                return true;
+        }
+    }
+    return false;
+}
+
+void Book::giveOwnFiles()
+{
+    if (!m_colThema)
+        return;
+    QSet<QString> owned;
+    for (const auto& t : *m_colThema) {
+        const QString name = archivefiles::safeFileName(t->FileName());
+        if (!name.isEmpty() && !owned.contains(name)) {
+            owned.insert(name);
+            continue;
+        }
+        const KeyResult k = GetNewKey();
+        if (!k)
+            continue; // SaveBookmarks refuses it, should it have bookmarks to write
+        t->setFileName(QString::number(k.key) + u".bkm"_s);
+        owned.insert(t->FileName());
+        // A folder that shared another's file takes what it shows into its own.
+        if (t->colBookmark())
+            t->setIsEdit(true);
+    }
 }
 
 FileResult Book::DeleteThema(int position)
@@ -96,6 +130,7 @@ FileResult Book::SaveAllThema()
             return FileResult::failure(
                 u"Das Archiv enthält mehr als %1 Ordner und kann so nicht gespeichert werden."_s.arg(
                     archivefiles::MaxRecords));
+        giveOwnFiles();
         // Folder files first: the index then only names files that are complete.
         for (const auto& t : *m_colThema) {
             if (!t->IsEdit())

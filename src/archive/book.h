@@ -58,8 +58,9 @@ public:
 
     // The next folder key. A new folder takes it as its number too, so a key above
     // 32767 is refused and SequenzMax stays as it was. A key whose "<key>.bkm" already
-    // exists in the program folder (left over from a lost index) is passed over, so a
-    // new folder never writes over a file it does not own.
+    // exists in the program folder (left over from a lost index), is named by the index
+    // on disk or by a folder in memory is passed over, so a new folder never writes
+    // over a file it does not own.
     KeyResult GetNewKey();
 
     // Removes the folder at a 1-based position with its bookmarks and writes the
@@ -73,7 +74,10 @@ public:
     // order (numbers 1, 2, 3 …), then deletes the files of folders that the index no
     // longer lists. Clears IsEdit only when all of it succeeded; a folder whose file
     // failed stays marked changed. Unchanged folders' files are not touched. Refused,
-    // with nothing written, while isUnread().
+    // with nothing written, while isUnread(). A folder whose FileName names no folder
+    // file (archivefiles::safeFileName), or the file of a folder before it, is given a
+    // file of its own first ("<new key>.bkm", holding what it shows); the file it named
+    // is left alone.
     FileResult SaveAllThema();
 
     // Reads Book.bkm into a new folder collection (keys ">" + Nr). When it holds at
@@ -92,6 +96,8 @@ public:
 
 private:
     FileResult deleteUnlisted();
+    void giveOwnFiles();
+    bool fileNameTaken(const QString& name) const;
 
     QString m_appPath;
     std::shared_ptr<ThemaCollection> m_colThema;
