@@ -261,7 +261,7 @@ void frmBook::buildMenus()
     for (const auto& [item, format] : folderExports)
         connect(item, &QAction::triggered, this, [this, fmt = format] {
             // The folder is taken from the selection before the dialog opens.
-            m_export->exportFolder(fmt, folderOf(m_tree->currentItem()));
+            m_export->exportFolder(fmt, folderOf(m_tree->selectedNode()));
         });
 
     connect(mn_Modify, &QMenu::aboutToShow, this, [this] {

@@ -16,6 +16,15 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+QPoint at(const ArchiveWindow& a, const QString& key)
+{
+    return a.tree()->visualItemRect(a.node(key)).center();
+}
+
+} // namespace
+
 class tst_ArchiveWindow : public QObject
 {
     Q_OBJECT
@@ -145,6 +154,44 @@ private Q_SLOTS:
             else
                 QCOMPARE(archivetest::readAll(a.path(n)), before.value(n));
         }
+    }
+
+    void defaultArchiveWriteFailureSaysSo()
+    {
+        filestore::setFaultHook([](filestore::FileOp op, const QString& path) {
+            return op == filestore::FileOp::Write && QFileInfo(path).fileName() == u"1.bkm"_s;
+        });
+        ArchiveWindow a(false);
+        filestore::setFaultHook({});
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        const QString text = a.fx.platform.boxes[0].text;
+        QVERIFY2(text.startsWith(u"Das Standardarchiv konnte nicht angelegt werden:\n"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"1.bkm"_s) && text.contains(u"geschrieben"_s), qPrintable(text));
+        QCOMPARE(a.tree()->nodeCount(), 1);
+        // Loading again, with the fault gone, writes it and shows it.
+        a.w->mn_Laden_Click();
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QCOMPARE(a.tree()->nodeCount(), 5);
+    }
+
+    void folderExportTakesTheSelectedFolder()
+    {
+        // Every command acts on the selected node, the folder export too, also where the
+        // tree's current node lies elsewhere.
+        ArchiveWindow a;
+        QWindow* win = a.w->windowHandle();
+        QTest::mouseClick(win, Qt::LeftButton, {}, a.tree()->viewport()->mapTo(a.w, at(a, u"1@"_s)));
+        QCOMPARE(a.tree()->selectedNode(), a.node(u"1@"_s));
+        a.tree()->setCurrentItem(a.node(u"2@"_s), 0, QItemSelectionModel::NoUpdate);
+        QCOMPARE(a.tree()->selectedNode(), a.node(u"1@"_s));
+
+        const QString file = a.path(u"ordner.txt"_s);
+        a.fx.platform.fileAnswers = {file};
+        a.fx.platform.boxAnswers = {QMessageBox::No};
+        a.w->mn_expdetText->trigger();
+        QCOMPARE(a.fx.platform.fileDialogs.size(), 1);
+        const QByteArray written = archivetest::readAll(file);
+        QVERIFY2(written.contains("http://a.example/") && !written.contains("Zweiter"), written.constData());
     }
 
     void enablingTables_data()
