@@ -189,6 +189,8 @@ FileResult Book::deleteUnlisted()
 LoadResult Book::LoadAllThema()
 {
     LoadResult out;
+    // Saves killed before their rename left their temporary files in the program folder.
+    (void)filestore::removeStaleTemporaries(m_appPath);
     const QString path = indexPath();
     const auto file = archivefiles::readRecordFile(path, archivefiles::IndexRecordSize);
     if (!file.result) {

@@ -84,7 +84,8 @@ public:
     // least one folder, that collection replaces colThema and SequenzMax is raised to
     // cover every key and number read; otherwise colThema stays as it was. A missing
     // index is created empty. Bookmarks are not read: call each folder's LoadBookmarks.
-    // An index that cannot be read makes the Book unread (isUnread).
+    // An index that cannot be read makes the Book unread (isUnread). First removes the
+    // temporary files that killed saves left in the program folder.
     LoadResult LoadAllThema();
 
     // Writes the default archive (one folder, key and number 1, file 1.bkm, with the

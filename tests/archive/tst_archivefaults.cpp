@@ -276,6 +276,28 @@ private Q_SLOTS:
         QVERIFY(two->IsEdit());
     }
 
+    void staleTemporariesGoAtTheNextLoad()
+    {
+        // What a save killed before its rename leaves behind is removed by the next
+        // load; files that only look alike stay.
+        Archive a;
+        QVERIFY(a.book.SaveAllThema());
+        const auto saved = a.files();
+        const QStringList stale{u"Book.bkm.tamarex-0123456789abcdef.tmp"_s,
+                                u"2.bkm.tamarex-fedcba9876543210.tmp"_s,
+                                u"Pref.mbp.tamarex-00000000000000ff.tmp"_s};
+        const QStringList alike{u"Book.bkm.Ab12Cd"_s, u"1.bkm.bak"_s,
+                                u"Book.bkm.tamarex-0123456789ABCDEF.tmp"_s};
+        for (const QString& name : stale + alike)
+            QVERIFY(writeAll(a.dir.filePath(name), "partial"));
+        Book book(a.dir.path());
+        QVERIFY(book.LoadAllThema().found);
+        auto expected = saved;
+        for (const QString& name : alike)
+            expected.insert(name, "partial");
+        QCOMPARE(a.files(), expected);
+    }
+
     void defaultArchiveFails_data()
     {
         QTest::addColumn<QString>("file");
