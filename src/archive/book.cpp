@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <limits>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 constexpr qint32 kMaxFolderNr = std::numeric_limits<qint16>::max();
+constexpr qint64 kMaxKey = std::numeric_limits<qint32>::max();
 
 FileResult combine(const QStringList& errors)
 {
@@ -53,15 +55,31 @@ KeyResult Book::GetNewKey()
 {
     // Tree keys carry no sign, so a key is at least 1 whatever the counter was set to.
     qint64 next = qMax<qint64>(qint64(m_sequenzMax) + 1, 1);
-    while (next <= kMaxFolderNr && fileNameTaken(QString::number(next) + u".bkm"_s))
+    while (next <= kMaxKey && fileNameTaken(QString::number(next) + u".bkm"_s))
         ++next;
-    if (next > kMaxFolderNr)
-        return {
-            false, 0,
-            u"Das Archiv kann keine weiteren Ordner aufnehmen: alle %1 Ordnernummern sind vergeben."_s.arg(
-                kMaxFolderNr)};
+    if (next > kMaxKey)
+        return {false, 0,
+                u"Das Archiv kann keine weiteren Ordner aufnehmen: alle Ordnerschlüssel sind vergeben."_s};
     m_sequenzMax = qint32(next);
     return {true, m_sequenzMax, {}};
+}
+
+qint32 Book::newFolderNr(qint32 key) const
+{
+    std::vector<bool> used(size_t(kMaxFolderNr) + 1, false);
+    if (m_colThema) {
+        for (const auto& t : *m_colThema) {
+            if (t->Nr() >= 1 && t->Nr() <= kMaxFolderNr)
+                used[size_t(t->Nr())] = true;
+        }
+    }
+    if (key >= 1 && key <= kMaxFolderNr && !used[size_t(key)])
+        return key;
+    for (qint32 nr = 1; nr <= kMaxFolderNr; ++nr) {
+        if (!used[size_t(nr)])
+            return nr;
+    }
+    return 0;
 }
 
 bool Book::fileNameTaken(const QString& name) const

@@ -56,12 +56,18 @@ public:
     // not be read.
     void forgetLoaded();
 
-    // The next folder key. A new folder takes it as its number too, so a key above
-    // 32767 is refused and SequenzMax stays as it was. A key whose "<key>.bkm" already
-    // exists in the program folder (left over from a lost index), is named by the index
-    // on disk or by a folder in memory is passed over, so a new folder never writes
-    // over a file it does not own.
+    // The next folder key, from which a new folder's file name is formed. Keys count
+    // every folder ever created, so they are 32-bit; only past the largest 32-bit value
+    // is one refused, with SequenzMax as it was. A key whose "<key>.bkm" already exists
+    // in the program folder (left over from a lost index), is named by the index on
+    // disk or by a folder in memory is passed over, so a new folder never writes over a
+    // file it does not own.
     KeyResult GetNewKey();
+
+    // The number (16-bit, the tree key) for a new folder with that key: the key itself
+    // while it fits and no folder of colThema has it, else the smallest number that no
+    // folder has. 0 when every number is taken, 32767 folders.
+    qint32 newFolderNr(qint32 key) const;
 
     // Removes the folder at a 1-based position with its bookmarks and writes the
     // archive at once; the folder's file is deleted after the index no longer lists it.

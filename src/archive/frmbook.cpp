@@ -3,6 +3,7 @@
 #include "app/appglobals.h"
 #include "app/mdiform1.h"
 #include "app/platform.h"
+#include "archive/archivefiles.h"
 #include "archive/archivetree.h"
 #include "archive/exportcommands.h"
 #include "archive/frmbmproperty.h"
@@ -82,11 +83,6 @@ bool plainDecimal(QStringView s)
             return false;
     }
     return true;
-}
-
-QString renumberHint()
-{
-    return u"Bitte speichern Sie das Archiv und laden Sie es neu; dabei werden die Nummern neu vergeben."_s;
 }
 
 } // namespace
@@ -722,19 +718,25 @@ bool frmBook::AddDirToArchive(const QString& name)
         return false;
     }
 
-    const KeyResult k = m_book->GetNewKey();
-    if (!k) {
-        message(QMessageBox::Warning,
-                u"Das Archiv enthält zu viele Ordner; es kann keinen weiteren aufnehmen.\n"_s +
-                    renumberHint(),
-                QMessageBox::Ok, QMessageBox::Ok);
+    // Folder numbers are 16-bit: as many folders as there are numbers fill the archive.
+    if (m_book->newFolderNr(1) == 0) {
+        message(
+            QMessageBox::Warning,
+            u"Das Archiv enthält zu viele Ordner; es kann keinen weiteren aufnehmen.\nLöschen Sie Ordner, die Sie nicht mehr brauchen, um neue anzulegen."_s,
+            QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
-    if (m_tree->nodeByKey(folderKey(k.key)))
+    const KeyResult k = m_book->GetNewKey();
+    if (!k) {
+        message(QMessageBox::Warning, k.error, QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+    const qint32 nr = m_book->newFolderNr(k.key);
+    if (nr == 0 || m_tree->nodeByKey(folderKey(nr)))
         return false;
 
     auto thema = std::make_shared<Thema>();
-    thema->setNr(k.key);
+    thema->setNr(nr);
     thema->setFileName(QString::number(k.key) + u".bkm"_s);
     thema->setDirName(name);
     thema->setSequenz(k.key);
@@ -745,7 +747,7 @@ bool frmBook::AddDirToArchive(const QString& name)
     }
     col->Insert(t == TagRoot ? 1 : after + 1, thema);
 
-    QTreeWidgetItem* node = addFolderNode(anchor, name, k.key);
+    QTreeWidgetItem* node = addFolderNode(anchor, name, nr);
     m_book->setIsEdit(true);
     m_tree->setSelectedNode(node);
     m_tree->StartLabelEdit();
@@ -874,10 +876,16 @@ bool frmBook::AddBkmToArchive(const QString& titel, const QString& url, const QS
 
     const KeyResult k = thema->GetNewKey();
     if (!k) {
-        message(QMessageBox::Warning,
-                u"Der Ordner enthält zu viele Bookmarks; er kann keine weiteren aufnehmen.\n"_s +
-                    renumberHint(),
-                QMessageBox::Ok, QMessageBox::Ok);
+        // Saving loads the archive again, which numbers the bookmarks 1, 2, 3 … afresh;
+        // a folder holding as many bookmarks as there are numbers is full.
+        const bool full = thema->colBookmark() && thema->colBookmark()->Count() >= archivefiles::MaxRecords;
+        message(
+            QMessageBox::Warning,
+            u"Der Ordner enthält zu viele Bookmarks; er kann keine weiteren aufnehmen.\n"_s +
+                (full
+                     ? u"Löschen Sie Bookmarks, die Sie nicht mehr brauchen, oder legen Sie einen neuen Ordner an."_s
+                     : u"Bitte speichern Sie das Archiv (\u201EArchiv\u201C, \u201ESpeichern\u201C); dabei wird es neu geladen und die Nummern werden neu vergeben."_s),
+            QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
     const QString key = bookmarkKey(L, k.key);

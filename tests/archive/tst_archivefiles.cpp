@@ -282,11 +282,13 @@ private Q_SLOTS:
         for (const auto& f : *book.colThema())
             got << f->Nr();
         QCOMPARE(got, expected);
-        // A new folder's number is its key: either free, or refused outright.
+        // A new folder gets a key no folder has, and a number no folder has.
         const KeyResult k = book.GetNewKey();
-        QCOMPARE(bool(k), !got.contains(32767));
-        if (k)
-            QVERIFY(!got.contains(k.key));
+        QVERIFY(k);
+        QVERIFY(!got.contains(k.key));
+        const qint32 nr = book.newFolderNr(k.key);
+        QVERIFY(nr >= 1 && nr <= 32767);
+        QVERIFY(!got.contains(nr));
     }
 
     void outOfRangeIndexNumbers()

@@ -388,26 +388,77 @@ private Q_SLOTS:
         QVERIFY(!a.w->IsArchiveEdit());
     }
 
-    void tooManyNumbersAreRefused()
+    void folderKeysPastSixteenBits()
     {
+        // Every folder ever created used up a key. Past 32767 a new folder still comes:
+        // its key (and file name) keeps counting, its number is one no folder has.
         ArchiveWindow a;
-        const QString before = a.treeWalk();
         a.w->book().setSequenzMax(32767);
+        a.select(u"1@"_s);
+        a.w->mn_AddOrdner_Click();
+        QVERIFY(a.tree()->isEditingLabel());
+        QVERIFY(a.finishEdit(u"Neu"_s));
+        QVERIFY(a.fx.platform.boxes.isEmpty());
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 3@ Neu, 2@ Zweiter"_s);
+        QCOMPARE(a.modelWalk(), a.treeWalk());
+        const auto t = a.w->book().colThema()->Item(2);
+        QCOMPARE(t->Sequenz(), 32768);
+        QCOMPARE(t->FileName(), u"32768.bkm"_s);
+        a.select(u"3@"_s);
+        QVERIFY(a.w->AddBkmToArchive(u"N"_s, u"http://n/"_s, QString()));
+
+        // Saved and loaded again, as stored: the key stays, the numbers are positions.
+        a.w->mn_Speichern_Click();
+        QVERIFY(a.fx.platform.boxes.isEmpty());
+        QCOMPARE(archivetest::readAll(a.path(u"Book.bkm"_s)).mid(336, 336),
+                 archivetest::indexRecord(32768, 2, "Neu", "32768.bkm"));
+        QCOMPARE(archivetest::readAll(a.path(u"32768.bkm"_s)).size(), 722);
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Neu, 2@1 N, 3@ Zweiter"_s);
         a.select(u"0@"_s);
         a.w->mn_AddOrdner_Click();
+        QVERIFY(a.finishEdit(u"Noch einer"_s));
+        QCOMPARE(a.w->book().colThema()->Item(1)->Sequenz(), 32769);
+        QCOMPARE(a.modelWalk(), a.treeWalk());
+    }
+
+    void tooManyNumbersAreRefused()
+    {
+        // What the message advises must be what helps.
+        ArchiveWindow a;
+        // A folder whose bookmark counter ran out: saving, which loads again, renumbers.
         a.w->book().colThema()->Item(1)->setItCounter(32767);
         a.select(u"1@"_s);
-        a.w->AddBkmToArchive(u"N"_s, u"http://n"_s, QString());
-        QCOMPARE(a.treeWalk(), before);
-        QCOMPARE(a.modelWalk(), before);
-        QCOMPARE(a.fx.platform.boxes.size(), 2);
-        QVERIFY(a.fx.platform.boxes[0].text.contains(u"zu viele Ordner"_s));
-        QVERIFY(a.fx.platform.boxes[1].text.contains(u"zu viele Bookmarks"_s));
-        for (const auto& b : a.fx.platform.boxes) {
-            QCOMPARE(b.title, u"Meldung"_s);
-            QVERIFY(b.text.contains(u"speichern"_s) && b.text.contains(u"neu"_s));
+        QVERIFY(!a.w->AddBkmToArchive(u"N"_s, u"http://n"_s, QString()));
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QVERIFY(a.fx.platform.boxes[0].text.contains(u"zu viele Bookmarks"_s));
+        QVERIFY(a.fx.platform.boxes[0].text.contains(u"speichern"_s) &&
+                a.fx.platform.boxes[0].text.contains(u"neu"_s));
+        a.w->mn_Speichern_Click();
+        a.select(u"1@"_s);
+        QVERIFY(a.w->AddBkmToArchive(u"N"_s, u"http://n"_s, QString()));
+        QVERIFY(a.node(u"1@4"_s));
+
+        // An archive that holds as many folders as there are numbers: only deleting helps.
+        auto full = std::make_shared<ThemaCollection>();
+        for (int i = 0; i < 32767; ++i) {
+            auto t = std::make_shared<Thema>();
+            t->setNr(i + 1);
+            full->Add(t);
         }
-        QVERIFY(!a.w->IsArchiveEdit());
+        const auto kept = a.w->book().colThema();
+        a.w->book().setColThema(full);
+        a.select(u"0@"_s);
+        QVERIFY(!a.w->AddDirToArchive(u"X"_s));
+        QCOMPARE(a.fx.platform.boxes.size(), 2);
+        const QString text = a.fx.platform.boxes[1].text;
+        QVERIFY2(text.contains(u"zu viele Ordner"_s) && text.contains(u"Löschen"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"speichern"_s), qPrintable(text));
+        QCOMPARE(full->Count(), 32767);
+        a.w->book().setColThema(kept);
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@4 N, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s);
+        QCOMPARE(a.modelWalk(), a.treeWalk());
+        for (const auto& b : a.fx.platform.boxes)
+            QCOMPARE(b.title, u"Meldung"_s);
     }
 
     void newFolderNamesSkipEveryTakenName()
