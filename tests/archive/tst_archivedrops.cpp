@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -16,16 +17,23 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Drags the data over `pos` of the viewport and drops it there.
+// Drags the data into the window over its status bar, across the tree to `pos` of the
+// tree's viewport, and drops it there. The events go to the archive window's QWindow,
+// as the window system delivers a drag, so Qt finds the widget under the pointer that
+// takes drops.
 void dragAndDrop(ArchiveWindow& a, QMimeData* data, const QPoint& pos)
 {
-    QWidget* vp = a.tree()->viewport();
-    QDragEnterEvent enter(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(vp, &enter);
-    QDragMoveEvent move(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(vp, &move);
-    QDropEvent drop(pos.toPointF(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(vp, &drop);
+    QWindow* win = a.w->windowHandle();
+    const QPoint at = a.tree()->viewport()->mapTo(a.w, pos);
+    const QPoint start = a.w->statusBar()->geometry().center();
+    QDragEnterEvent enter(start, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(win, &enter);
+    for (const QPoint& p : {start, (start + at) / 2, at}) {
+        QDragMoveEvent move(p, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(win, &move);
+    }
+    QDropEvent drop(at.toPointF(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(win, &drop);
 }
 
 QPoint at(ArchiveWindow& a, const QString& key)
@@ -227,6 +235,60 @@ private Q_SLOTS:
         // Saved and read again, the title is still the whole stored one.
         a.w->mn_Speichern_Click();
         QCOMPARE(a.w->bookmarkOf(a.node(u"1@1"_s))->Titel(), title);
+    }
+
+    void dialogKeys_data()
+    {
+        QTest::addColumn<int>("tabs"); // from the name field: 1 URL, 2 description, 3 Ok, 4 Abbruch
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("keypad");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("Enter in the name") << 0 << int(Qt::Key_Return) << false << true << false;
+        QTest::newRow("keypad Enter in the name") << 0 << int(Qt::Key_Enter) << true << true << false;
+        QTest::newRow("Enter in the address") << 1 << int(Qt::Key_Return) << false << true << false;
+        QTest::newRow("Enter in the description") << 2 << int(Qt::Key_Return) << false << false << true;
+        QTest::newRow("Enter on Ok") << 3 << int(Qt::Key_Return) << false << true << false;
+        QTest::newRow("Enter on Abbruch") << 4 << int(Qt::Key_Return) << false << false << true;
+        for (int tabs = 0; tabs <= 4; ++tabs)
+            QTest::addRow("Esc after %d tabs", tabs)
+                << tabs << int(Qt::Key_Escape) << false << false << false;
+    }
+    void dialogKeys()
+    {
+        // The keys reach the dialog's window and go where its focus is.
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(bool, keypad);
+        QFETCH(bool, saved);
+        QFETCH(bool, open);
+        ArchiveWindow a;
+        a.select(u"1@2"_s);
+        bool stillOpen = false;
+        QString description;
+        withModal<frmBMProperty>(
+            [&] { a.w->mn_Eigenschaften_Click(); },
+            [&](frmBMProperty* d) {
+                QWindow* win = d->windowHandle();
+                QTest::keyClick(win, Qt::Key_End);
+                typeInto(win, u"2"_s);
+                for (int i = 0; i < tabs; ++i)
+                    QTest::keyClick(win, Qt::Key_Tab);
+                const QList<QWidget*> order{d->Text1, d->Text2, d->Text3, d->Ok, d->Cancel};
+                QCOMPARE(d->focusWidget(), order.at(tabs));
+                QTest::keyClick(win, Qt::Key(key), keypad ? Qt::KeypadModifier : Qt::NoModifier);
+                stillOpen = d->isVisible();
+                description = d->Text3->toPlainText();
+                if (stillOpen)
+                    QTest::keyClick(win, Qt::Key_Escape);
+            });
+        QCOMPARE(stillOpen, open);
+        QCOMPARE(a.node(u"1@2"_s)->text(0), saved ? u"B2"_s : u"B"_s);
+        QCOMPARE(a.w->bookmarkOf(a.node(u"1@2"_s))->Titel(), saved ? u"B2"_s : u"B"_s);
+        QCOMPARE(a.w->IsArchiveEdit(), saved);
+        if (tabs == 2 && key == Qt::Key_Return)
+            QCOMPARE(description, u"\n"_s); // a line break in the field
+        QVERIFY(a.fx.platform.boxes.isEmpty());
     }
 
     void refusedOkKeepsTheDialogOpen()

@@ -524,6 +524,79 @@ private Q_SLOTS:
         QVERIFY(a.fx.app.AcceptHandoff);
     }
 
+    void labelEditWithKeysAndClicks_data()
+    {
+        QTest::addColumn<bool>("byClick"); // a click on the selected folder, else F2
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("endKey");
+        QTest::addColumn<QString>("message"); // empty: none
+        QTest::addColumn<QString>("stored");
+        const QString exists =
+            u"Der Ordner mit dem Namen 'Erster' existiert schon !\nBitte wählen Sie einen anderen Namen."_s;
+        QTest::newRow("F2, Enter") << false << u"Dritter"_s << int(Qt::Key_Return) << QString()
+                                   << u"Dritter"_s;
+        QTest::newRow("F2, keypad Enter")
+            << false << u"Dritter"_s << int(Qt::Key_Enter) << QString() << u"Dritter"_s;
+        QTest::newRow("F2, Esc") << false << u"Dritter"_s << int(Qt::Key_Escape) << QString() << u"Zweiter"_s;
+        QTest::newRow("click, Enter")
+            << true << u"Dritter"_s << int(Qt::Key_Return) << QString() << u"Dritter"_s;
+        QTest::newRow("click, Esc") << true << u"Dritter"_s << int(Qt::Key_Escape) << QString()
+                                    << u"Zweiter"_s;
+        QTest::newRow("taken name") << false << u"Erster"_s << int(Qt::Key_Return) << exists << u"Zweiter"_s;
+        QTest::newRow("spaces only") << false << u"   "_s << int(Qt::Key_Return)
+                                     << u"Der Ordner muß einen Namen haben !"_s << u"Zweiter"_s;
+    }
+    void labelEditWithKeysAndClicks()
+    {
+        // Keys and clicks go to the archive window's QWindow, as the window system
+        // delivers them: Qt routes them to the tree and then to its label editor.
+        QFETCH(bool, byClick);
+        QFETCH(QString, typed);
+        QFETCH(int, endKey);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        ArchiveWindow a;
+        QWindow* win = a.w->windowHandle();
+        const QPoint folder = a.tree()->viewport()->mapTo(a.w, at(a, u"2@"_s));
+        QTest::mouseClick(win, Qt::LeftButton, {}, folder);
+        QCOMPARE(a.tree()->selectedNode(), a.node(u"2@"_s));
+        QVERIFY(!a.editor());
+        if (byClick) {
+            QTest::qWait(QApplication::doubleClickInterval() + 20); // a click of its own
+            QTest::mouseClick(win, Qt::LeftButton, {}, folder);
+            QTRY_VERIFY(a.editor());
+        } else {
+            QTest::keyClick(win, Qt::Key_F2);
+            QVERIFY(a.editor());
+        }
+        QCOMPARE(a.editor()->text(), u"Zweiter"_s);
+        QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+        typeInto(win, typed);
+        QCOMPARE(a.editor()->text(), typed);
+        QTest::keyClick(win, Qt::Key(endKey), endKey == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        if (!message.isEmpty()) {
+            QCOMPARE(a.fx.platform.boxes.size(), 1);
+            QCOMPARE(a.fx.platform.boxes[0].text, message);
+            // The edit starts again, on the old name; Esc leaves it.
+            QVERIFY(a.editor());
+            QTest::keyClick(win, Qt::Key_Escape);
+        } else {
+            QVERIFY(a.fx.platform.boxes.isEmpty());
+        }
+        QVERIFY(!a.tree()->isEditingLabel());
+        QCOMPARE(a.node(u"2@"_s)->text(0), stored);
+        QCOMPARE(a.w->book().colThema()->Item(2)->DirName(), stored);
+        QCOMPARE(a.w->IsArchiveEdit(), stored != u"Zweiter"_s);
+        QVERIFY(a.w->isVisible()); // the Esc went to the editor, not to the tree
+
+        // A bookmark's title is not edited in the tree: F2 on it opens no editor.
+        a.node(u"1@"_s)->setExpanded(true);
+        QTest::mouseClick(win, Qt::LeftButton, {}, a.tree()->viewport()->mapTo(a.w, at(a, u"1@2"_s)));
+        QCOMPARE(a.tree()->selectedNode(), a.node(u"1@2"_s));
+        QTest::keyClick(win, Qt::Key_F2);
+        QVERIFY(!a.editor());
+    }
+
     void closingAsks_data()
     {
         QTest::addColumn<bool>("yes");
