@@ -141,7 +141,7 @@ FileResult Book::SaveAllThema()
 {
     if (m_unread)
         return FileResult::failure(
-            u"Das Archiv wurde nicht vollständig geladen; damit keine Datei überschrieben oder gelöscht wird, kann es erst nach einem erfolgreichen Laden gespeichert werden."_s);
+            u"Das Archiv konnte nicht geladen werden; damit keine seiner Dateien überschrieben oder gelöscht wird, wird es erst nach einem erfolgreichen Laden wieder gespeichert."_s);
     QStringList errors;
     if (m_colThema) {
         if (m_colThema->Count() > archivefiles::MaxRecords)

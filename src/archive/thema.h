@@ -67,7 +67,7 @@ public:
     // as numbers, and clears IsEdit. On failure the old file is intact and IsEdit stays
     // true. A folder without a bookmark collection writes nothing: it never had
     // bookmarks of its own to store, and a file already there keeps what it holds.
-    // A FileName that leaves no plain file name (archivefiles::safeFileName) is refused,
+    // A FileName that names no folder file (archivefiles::safeFileName) is refused,
     // and so is a folder whose file could not be read (isUnread) once it holds bookmarks.
     FileResult SaveBookmarks(const QString& appPath);
 
@@ -76,7 +76,7 @@ public:
     // none the counter is 0 and colBookmark stays as it was. A missing file is created
     // empty. A file that cannot be read, or that holds more records than bookmark
     // numbers exist, gives a failure, changes nothing else and marks the folder unread
-    // until a later load succeeds. A FileName that leaves no plain file name reads as
+    // until a later load succeeds. A FileName that names no folder file reads as
     // a folder without bookmarks.
     FileResult LoadBookmarks(const QString& appPath);
 
