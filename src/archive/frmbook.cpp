@@ -408,7 +408,7 @@ void frmBook::mn_Laden_Click()
     folders.reserve(m_book->colThema()->Count());
     for (const auto& t : *m_book->colThema()) {
         if (const FileResult r = t->LoadBookmarks(appPath); !r)
-            unread << r.error;
+            unread << u"Ordner \u201E"_s + t->DirName() + u"\u201C: "_s + r.error;
         // Built while the folder's file bytes, which the titles come from, are fresh
         // in the cache.
         const QString prefix = folderKey(t->Nr());
@@ -442,10 +442,11 @@ void frmBook::mn_Laden_Click()
         return;
     }
     if (!unread.isEmpty())
-        message(QMessageBox::Warning,
-                u"Das Archiv konnte nicht vollständig geladen werden:\n"_s + unread.join(u'\n') +
-                    u"\nDiese Ordner erscheinen ohne ihre Bookmarks; ihre Dateien bleiben unverändert."_s,
-                QMessageBox::Ok, QMessageBox::Ok);
+        message(
+            QMessageBox::Warning,
+            u"Das Archiv konnte nicht vollständig geladen werden:\n"_s + unread.join(u'\n') +
+                u"\nDie betroffenen Ordner erscheinen ohne ihre Bookmarks; ihre Dateien bleiben unverändert."_s,
+            QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool frmBook::IsArchiveEdit() const
