@@ -85,8 +85,9 @@ public:
     int create(const QString& target, const QFileInfo& existing)
     {
         const QFileInfo t(target);
-        // A long name is shortened, so that the temporary's name still fits a folder entry.
-        const QString base = QDir(t.absolutePath()).filePath(t.fileName().left(96) + kMarker);
+        // A long name is shortened, so that the temporary's name still fits a folder
+        // entry (255 bytes; a UTF-16 unit takes at most three).
+        const QString base = QDir(t.absolutePath()).filePath(t.fileName().left(64) + kMarker);
         for (int attempt = 0; attempt < 16; ++attempt) {
             const quint64 r = QRandomGenerator::system()->generate64();
             m_name = QFile::encodeName(base + u"%1"_s.arg(r, kRandomDigits, 16, QChar(u'0')) + kSuffix);

@@ -172,6 +172,17 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"Book.bkm"_s});
     }
 
+    void longNames()
+    {
+        // The longest name a folder takes, in letters of two and three bytes.
+        QTemporaryDir dir;
+        for (const QString& name : {QString(127, u'ä'), QString(85, u'€')}) {
+            QVERIFY(filestore::replace(dir.filePath(name), "x"));
+            QCOMPARE(contents(dir.filePath(name)), QByteArray("x"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
     void replaceKeepsPermissionsAndLinks()
     {
         QTemporaryDir dir;
