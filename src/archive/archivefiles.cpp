@@ -105,10 +105,13 @@ QString safeFileName(const QString& fileName)
     // A drive prefix such as "C:" is a directory part as well.
     if (name.size() >= 2 && name[1] == u':')
         name = name.mid(2);
-    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(QChar(0)))
+    static const QString suffix = u".bkm"_s;
+    if (name.size() <= suffix.size() || !name.endsWith(suffix))
         return {};
-    if (name.compare(indexFileName(), Qt::CaseInsensitive) == 0)
-        return {};
+    for (qsizetype i = 0; i < name.size() - suffix.size(); ++i) {
+        if (name[i] < u'0' || name[i] > u'9')
+            return {};
+    }
     return name;
 }
 

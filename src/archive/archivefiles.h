@@ -37,10 +37,11 @@ inline constexpr int MaxRecords = 32767;
 
 QString indexFileName(); // "Book.bkm"
 
-// The plain file name a folder's FileName field may name inside the program folder:
-// a name with a directory part (either separator) is taken as its last component.
-// Empty when nothing usable is left: an empty name, "." or "..", or the index file
-// itself, which a folder file must never overwrite or delete.
+// The folder file a folder's FileName names inside the program folder: a name with a
+// directory part (either separator, or a drive) is taken as its last component, which
+// must be a folder file's name, decimal digits and ".bkm". Empty for anything else
+// (the index, Pref.mbp, Lizenz.txt, a copy, the program itself): such a file is never
+// read, written or deleted through the index.
 QString safeFileName(const QString& fileName);
 
 // The folder file's full path in `appPath`, or empty when safeFileName() is empty.

@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <limits>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 constexpr qint32 kMaxFolderNr = std::numeric_limits<qint16>::max();
+constexpr qint64 kMaxKey = std::numeric_limits<qint32>::max();
 
 FileResult combine(const QStringList& errors)
 {
@@ -42,20 +44,77 @@ bool Book::anyEdit() const
     return false;
 }
 
+void Book::forgetLoaded()
+{
+    m_colThema.reset();
+    m_isEdit = false;
+    m_unread = true;
+}
+
 KeyResult Book::GetNewKey()
 {
     // Tree keys carry no sign, so a key is at least 1 whatever the counter was set to.
     qint64 next = qMax<qint64>(qint64(m_sequenzMax) + 1, 1);
-    while (next <= kMaxFolderNr &&
-           QFileInfo::exists(QDir(m_appPath).filePath(QString::number(next) + u".bkm"_s)))
+    while (next <= kMaxKey && fileNameTaken(QString::number(next) + u".bkm"_s))
         ++next;
-    if (next > kMaxFolderNr)
-        return {
-            false, 0,
-            u"Das Archiv kann keine weiteren Ordner aufnehmen: alle %1 Ordnernummern sind vergeben."_s.arg(
-                kMaxFolderNr)};
+    if (next > kMaxKey)
+        return {false, 0,
+                u"Das Archiv kann keine weiteren Ordner aufnehmen: alle Ordnerschlüssel sind vergeben."_s};
     m_sequenzMax = qint32(next);
     return {true, m_sequenzMax, {}};
+}
+
+qint32 Book::newFolderNr(qint32 key) const
+{
+    std::vector<bool> used(size_t(kMaxFolderNr) + 1, false);
+    if (m_colThema) {
+        for (const auto& t : *m_colThema) {
+            if (t->Nr() >= 1 && t->Nr() <= kMaxFolderNr)
+                used[size_t(t->Nr())] = true;
+        }
+    }
+    if (key >= 1 && key <= kMaxFolderNr && !used[size_t(key)])
+        return key;
+    for (qint32 nr = 1; nr <= kMaxFolderNr; ++nr) {
+        if (!used[size_t(nr)])
+            return nr;
+    }
+    return 0;
+}
+
+bool Book::fileNameTaken(const QString& name) const
+{
+    if (m_listed.contains(name) || QFileInfo::exists(QDir(m_appPath).filePath(name)))
+        return true;
+    if (m_colThema) {
+        for (const auto& t : *m_colThema) {
+            if (archivefiles::safeFileName(t->FileName()) == name)
+                return true;
+        }
+    }
+    return false;
+}
+
+void Book::giveOwnFiles()
+{
+    if (!m_colThema)
+        return;
+    QSet<QString> owned;
+    for (const auto& t : *m_colThema) {
+        const QString name = archivefiles::safeFileName(t->FileName());
+        if (!name.isEmpty() && !owned.contains(name)) {
+            owned.insert(name);
+            continue;
+        }
+        const KeyResult k = GetNewKey();
+        if (!k)
+            continue; // SaveBookmarks refuses it, should it have bookmarks to write
+        t->setFileName(QString::number(k.key) + u".bkm"_s);
+        owned.insert(t->FileName());
+        // A folder that shared another's file takes what it shows into its own.
+        if (t->colBookmark())
+            t->setIsEdit(true);
+    }
 }
 
 FileResult Book::DeleteThema(int position)
@@ -80,12 +139,16 @@ FileResult Book::DeleteThema(int position)
 
 FileResult Book::SaveAllThema()
 {
+    if (m_unread)
+        return FileResult::failure(
+            u"Das Archiv konnte nicht geladen werden; damit keine seiner Dateien überschrieben oder gelöscht wird, wird es erst nach einem erfolgreichen Laden wieder gespeichert."_s);
     QStringList errors;
     if (m_colThema) {
         if (m_colThema->Count() > archivefiles::MaxRecords)
             return FileResult::failure(
                 u"Das Archiv enthält mehr als %1 Ordner und kann so nicht gespeichert werden."_s.arg(
                     archivefiles::MaxRecords));
+        giveOwnFiles();
         // Folder files first: the index then only names files that are complete.
         for (const auto& t : *m_colThema) {
             if (!t->IsEdit())
@@ -144,12 +207,17 @@ FileResult Book::deleteUnlisted()
 LoadResult Book::LoadAllThema()
 {
     LoadResult out;
+    // Saves killed before their rename left their temporary files in the program folder.
+    (void)filestore::removeStaleTemporaries(m_appPath);
     const QString path = indexPath();
     const auto file = archivefiles::readRecordFile(path, archivefiles::IndexRecordSize);
     if (!file.result) {
+        // The folders the index names, and so the files a save may delete, are unknown.
+        m_unread = true;
         out.result = file.result;
         return out;
     }
+    m_unread = false;
     if (!file.exists) {
         // The index of an empty archive; failing to create it loses nothing.
         (void)filestore::replace(path, {});

@@ -48,11 +48,26 @@ public:
     // True when the Book or any folder is marked changed.
     bool anyEdit() const;
 
-    // The next folder key. A new folder takes it as its number too, so a key above
-    // 32767 is refused and SequenzMax stays as it was. A key whose "<key>.bkm" already
-    // exists in the program folder (left over from a lost index) is passed over, so a
-    // new folder never writes over a file it does not own.
+    // The last load could not read Book.bkm, or its folders were dropped with
+    // forgetLoaded(): what is on disk is unknown, so SaveAllThema and DeleteThema
+    // refuse to write until a load succeeds.
+    bool isUnread() const { return m_unread; }
+    // Drops the folders in memory and their changes, as after an index that could
+    // not be read.
+    void forgetLoaded();
+
+    // The next folder key, from which a new folder's file name is formed. Keys count
+    // every folder ever created, so they are 32-bit; only past the largest 32-bit value
+    // is one refused, with SequenzMax as it was. A key whose "<key>.bkm" already exists
+    // in the program folder (left over from a lost index), is named by the index on
+    // disk or by a folder in memory is passed over, so a new folder never writes over a
+    // file it does not own.
     KeyResult GetNewKey();
+
+    // The number (16-bit, the tree key) for a new folder with that key: the key itself
+    // while it fits and no folder of colThema has it, else the smallest number that no
+    // folder has. 0 when every number is taken, 32767 folders.
+    qint32 newFolderNr(qint32 key) const;
 
     // Removes the folder at a 1-based position with its bookmarks and writes the
     // archive at once; the folder's file is deleted after the index no longer lists it.
@@ -64,13 +79,19 @@ public:
     // Writes the file of every changed folder, then Book.bkm listing the folders in
     // order (numbers 1, 2, 3 …), then deletes the files of folders that the index no
     // longer lists. Clears IsEdit only when all of it succeeded; a folder whose file
-    // failed stays marked changed. Unchanged folders' files are not touched.
+    // failed stays marked changed. Unchanged folders' files are not touched. Refused,
+    // with nothing written, while isUnread(). A folder whose FileName names no folder
+    // file (archivefiles::safeFileName), or the file of a folder before it, is given a
+    // file of its own first ("<new key>.bkm", holding what it shows); the file it named
+    // is left alone.
     FileResult SaveAllThema();
 
     // Reads Book.bkm into a new folder collection (keys ">" + Nr). When it holds at
     // least one folder, that collection replaces colThema and SequenzMax is raised to
     // cover every key and number read; otherwise colThema stays as it was. A missing
     // index is created empty. Bookmarks are not read: call each folder's LoadBookmarks.
+    // An index that cannot be read makes the Book unread (isUnread). First removes the
+    // temporary files that killed saves left in the program folder.
     LoadResult LoadAllThema();
 
     // Writes the default archive (one folder, key and number 1, file 1.bkm, with the
@@ -82,11 +103,14 @@ public:
 
 private:
     FileResult deleteUnlisted();
+    void giveOwnFiles();
+    bool fileNameTaken(const QString& name) const;
 
     QString m_appPath;
     std::shared_ptr<ThemaCollection> m_colThema;
     qint32 m_sequenzMax = 0;
     bool m_isEdit = false;
+    bool m_unread = false;
     // Folder files the index on disk lists, and files of deleted folders still to go.
     QSet<QString> m_listed;
     QSet<QString> m_pendingDelete;

@@ -33,7 +33,9 @@ frmBMProperty::frmBMProperty(frmBook& book) : QDialog(&book), m_book(book)
     setModal(true);
     const qreal dpi = book.frame().logicalDpiX();
     const auto tw = [dpi](int t) { return twips::toPixels(t, dpi); };
-    const auto place = [&](QWidget* w, int l, int t, int wd, int h) { w->setGeometry(tw(l), tw(t), tw(wd), tw(h)); };
+    const auto place = [&](QWidget* w, int l, int t, int wd, int h) {
+        w->setGeometry(tw(l), tw(t), tw(wd), tw(h));
+    };
 
     Label1 = new QLabel(u"Name:"_s, this);
     Label1->setObjectName(u"Label1"_s);
@@ -41,7 +43,6 @@ frmBMProperty::frmBMProperty(frmBook& book) : QDialog(&book), m_book(book)
     Text1 = new QLineEdit(this);
     Text1->setObjectName(u"Text1"_s);
     Text1->setAccessibleName(u"Name:"_s);
-    Text1->setMaxLength(NameLimit);
     place(Text1, 150, 420, 4155, 315);
     Label1->setBuddy(Text1);
 
@@ -51,9 +52,16 @@ frmBMProperty::frmBMProperty(frmBook& book) : QDialog(&book), m_book(book)
     Text2 = new QLineEdit(this);
     Text2->setObjectName(u"Text2"_s);
     Text2->setAccessibleName(u"URL:"_s);
-    Text2->setMaxLength(UrlLimit);
     place(Text2, 150, 1170, 4155, 315);
     Label2->setBuddy(Text2);
+    // The limits stop typing only: a longer stored text is shown whole, can be shortened
+    // and is never cut.
+    for (auto [edit, limit] : {std::pair{Text1, NameLimit}, {Text2, UrlLimit}}) {
+        edit->setMaxLength(limit);
+        connect(edit, &QLineEdit::textChanged, this, [edit = edit, limit = limit](const QString& text) {
+            edit->setMaxLength(qMax(limit, int(text.size())));
+        });
+    }
 
     Label3 = new QLabel(u"Beschreibung:"_s, this);
     Label3->setObjectName(u"Label3"_s);
@@ -114,16 +122,26 @@ void frmBMProperty::Form_Load()
 
 void frmBMProperty::TakeBookmark(const Bookmark& bookmark)
 {
-    Text1->setText(bookmark.Titel());
-    Text2->setText(bookmark.Url());
+    const auto show = [](QLineEdit* edit, int limit, const QString& text) {
+        edit->setMaxLength(qMax(limit, int(text.size()))); // setText would cut at the limit
+        edit->setText(text);
+    };
+    show(Text1, NameLimit, bookmark.Titel());
+    show(Text2, UrlLimit, bookmark.Url());
     setInfoText(bookmark.Info());
+    m_shownTitel = Text1->text();
+    m_shownUrl = Text2->text();
+    m_shownInfo = Text3->toPlainText();
 }
 
 void frmBMProperty::setInfoText(const QString& info)
 {
     QString plain = info;
     plain.replace(u"\r\n"_s, u"\n"_s);
+    m_limiting = true; // a text the program sets is not typing
     Text3->setPlainText(plain);
+    m_limiting = false;
+    m_infoLength = storedLength(plain);
 }
 
 QString frmBMProperty::infoText() const
@@ -137,8 +155,13 @@ void frmBMProperty::limitInfo()
 {
     if (m_limiting)
         return;
-    if (storedLength(Text3->toPlainText()) <= InfoLimit)
+    // Typing may not pass the limit, nor grow a stored text that is already beyond it.
+    const int allowed = qMax(InfoLimit, m_infoLength);
+    const int length = storedLength(Text3->toPlainText());
+    if (length <= allowed) {
+        m_infoLength = length;
         return;
+    }
     m_limiting = true;
     // What was just typed or pasted ends at the cursor: take back from there what does
     // not fit, so the rest of the text stays as it was. A cursor at the start (text set
@@ -147,7 +170,7 @@ void frmBMProperty::limitInfo()
     QTextCursor c = Text3->textCursor();
     int end = c.position() > 0 ? c.position() : int(plain.size());
     int start = end;
-    int excess = storedLength(plain) - InfoLimit;
+    int excess = storedLength(plain) - allowed;
     while (excess > 0 && start > 0) {
         --start;
         excess -= plain.at(start) == u'\n' ? 2 : 1;
@@ -158,16 +181,17 @@ void frmBMProperty::limitInfo()
     c.setPosition(start);
     c.setPosition(end, QTextCursor::KeepAnchor);
     c.removeSelectedText();
-    if (storedLength(Text3->toPlainText()) > InfoLimit) {
+    if (storedLength(Text3->toPlainText()) > allowed) {
         const QString rest = Text3->toPlainText();
         int keep = 0, len = 0;
-        while (keep < rest.size() && len + (rest.at(keep) == u'\n' ? 2 : 1) <= InfoLimit)
+        while (keep < rest.size() && len + (rest.at(keep) == u'\n' ? 2 : 1) <= allowed)
             len += rest.at(keep++) == u'\n' ? 2 : 1;
         c.setPosition(keep);
         c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         c.removeSelectedText();
     }
     Text3->setTextCursor(c);
+    m_infoLength = storedLength(Text3->toPlainText());
     m_limiting = false;
 }
 
@@ -195,8 +219,8 @@ void frmBMProperty::Ok_Click()
     Platform* p = m_book.frame().app().platform;
     if (!IsInputComplete()) {
         if (p)
-            p->messageBox(this, QMessageBox::Critical, u"Meldung"_s, u"Feld darf nicht leer sein."_s, QMessageBox::Ok,
-                          QMessageBox::Ok);
+            p->messageBox(this, QMessageBox::Critical, u"Meldung"_s, u"Feld darf nicht leer sein."_s,
+                          QMessageBox::Ok, QMessageBox::Ok);
         if (Text1->text().isEmpty())
             Text1->setFocus();
         else
@@ -205,16 +229,21 @@ void frmBMProperty::Ok_Click()
     }
     bool proceed = true;
     if (IsNew && !IsUrlNew()) {
-        const QString text = u"Die Url: "_s + Text2->text() + u" existiert bereits,"_s + u" trotzdem übernehmen ?"_s;
-        proceed = !p || p->messageBox(this, QMessageBox::Question, u"Meldung"_s, text,
-                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+        const QString text =
+            u"Die Url: "_s + Text2->text() + u" existiert bereits,"_s + u" trotzdem übernehmen ?"_s;
+        proceed =
+            !p || p->messageBox(this, QMessageBox::Question, u"Meldung"_s, text,
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
     }
     if (!proceed)
         return;
-    if (IsNew)
-        AddBookmark();
-    else
+    if (IsNew) {
+        // Refused (the user has been told why): the input stays for another try.
+        if (!AddBookmark())
+            return;
+    } else {
         ModifyBookmark();
+    }
     accept();
 }
 
@@ -223,15 +252,21 @@ void frmBMProperty::Cancel_Click()
     reject();
 }
 
-void frmBMProperty::AddBookmark()
+bool frmBMProperty::AddBookmark()
 {
-    m_book.AddBkmToArchive(Text1->text(), Text2->text(), infoText());
+    return m_book.AddBkmToArchive(Text1->text(), Text2->text(), infoText());
 }
 
 void frmBMProperty::ModifyBookmark()
 {
-    if (CurBookmark)
-        m_book.UpdateBookmark(*CurBookmark, Text1->text(), Text2->text(), infoText());
+    if (!CurBookmark)
+        return;
+    // A field the user left alone gives back the stored text exactly, line breaks and
+    // all, whatever a text field makes of it.
+    const Bookmark& b = *CurBookmark;
+    m_book.UpdateBookmark(*CurBookmark, Text1->text() == m_shownTitel ? b.Titel() : Text1->text(),
+                          Text2->text() == m_shownUrl ? b.Url() : Text2->text(),
+                          Text3->toPlainText() == m_shownInfo ? b.Info() : infoText());
 }
 
 bool frmBMProperty::eventFilter(QObject* watched, QEvent* event)

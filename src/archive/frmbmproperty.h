@@ -5,7 +5,9 @@
 // do not lock it again.
 //
 // The description is edited with plain line breaks and handed over with CR LF, as the
-// archive stores it; its limit of 360 characters counts a line break as two.
+// archive stores it; its limit of 360 characters counts a line break as two. The limits
+// (128, 200, 360) stop typing only: a stored text beyond them is shown and handed back
+// whole.
 
 #include "archive/bookmark.h"
 #include "archive/thema.h"
@@ -59,11 +61,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void AddBookmark();
+    bool AddBookmark();
     void ModifyBookmark();
     void setInfoText(const QString& info);
     void limitInfo();
 
     frmBook& m_book;
     bool m_limiting = false;
+    int m_infoLength = 0; // of the description as last accepted, line breaks counted twice
+    // The fields as TakeBookmark filled them: a field still showing that is handed back
+    // as the stored text, exactly.
+    QString m_shownTitel;
+    QString m_shownUrl;
+    QString m_shownInfo;
 };

@@ -3,6 +3,7 @@
 #include "app/appglobals.h"
 #include "app/mdiform1.h"
 #include "app/platform.h"
+#include "archive/archivefiles.h"
 #include "archive/archivetree.h"
 #include "archive/exportcommands.h"
 #include "archive/frmbmproperty.h"
@@ -82,11 +83,6 @@ bool plainDecimal(QStringView s)
             return false;
     }
     return true;
-}
-
-QString renumberHint()
-{
-    return u"Bitte speichern Sie das Archiv und laden Sie es neu; dabei werden die Nummern neu vergeben."_s;
 }
 
 } // namespace
@@ -254,13 +250,14 @@ void frmBook::buildMenus()
     const std::pair<QAction*, Fmt> archiveExports[] = {
         {mn_ExpTxt, Fmt::Text}, {mn_ExpHtml, Fmt::Html}, {mn_ExpNetscapeHtml, Fmt::Netscape}};
     for (const auto& [item, format] : archiveExports)
-        connect(item, &QAction::triggered, this, [this, fmt = format] { m_export->exportArchive(fmt, *m_book); });
+        connect(item, &QAction::triggered, this,
+                [this, fmt = format] { m_export->exportArchive(fmt, *m_book); });
     const std::pair<QAction*, Fmt> folderExports[] = {
         {mn_expdetText, Fmt::Text}, {mn_expdetHtml, Fmt::Html}, {mn_expdetNetscapeHtml, Fmt::Netscape}};
     for (const auto& [item, format] : folderExports)
         connect(item, &QAction::triggered, this, [this, fmt = format] {
             // The folder is taken from the selection before the dialog opens.
-            m_export->exportFolder(fmt, folderOf(m_tree->currentItem()));
+            m_export->exportFolder(fmt, folderOf(m_tree->selectedNode()));
         });
 
     connect(mn_Modify, &QMenu::aboutToShow, this, [this] {
@@ -371,12 +368,6 @@ std::shared_ptr<Bookmark> frmBook::bookmarkOf(const QTreeWidgetItem* node) const
 
 // ---------------------------------------------------------------- load, save, close
 
-void frmBook::showLoadFailure(const FileResult& r)
-{
-    message(QMessageBox::Warning, u"Das Archiv konnte nicht geladen werden:\n"_s + r.error, QMessageBox::Ok,
-            QMessageBox::Ok);
-}
-
 void frmBook::mn_Laden_Click()
 {
     m_hoverNode = nullptr;
@@ -386,55 +377,76 @@ void frmBook::mn_Laden_Click()
     ArchiveTree::setTag(root, TagRoot);
     root->setExpanded(true);
 
-    LoadResult loaded = m_book->LoadAllThema();
-    if (loaded.result && !loaded.found)
-        loaded = m_book->InitArchive(); // loads the default archive it wrote
-    FileResult failure = loaded.result;
-
-    QList<QTreeWidgetItem*> folders;
-    if (failure && loaded.found && m_book->colThema()) {
-        const QString appPath = m_book->AppPath();
-        folders.reserve(m_book->colThema()->Count());
-        for (const auto& t : *m_book->colThema()) {
-            if (const FileResult r = t->LoadBookmarks(appPath); !r) {
-                failure = r;
-                break;
-            }
-            // Built while the folder's file bytes, which the titles come from, are fresh
-            // in the cache.
-            const QString prefix = folderKey(t->Nr());
-            QTreeWidgetItem* dir = m_tree->makeNode(prefix, t->DirName(), TagDir);
-            if (!dir)
-                continue; // a number twice: appendChildren below refuses the whole set
-            ArchiveTree::setTag(dir, TagDir);
-            m_tree->setLabelEditable(dir, true);
-            if (const auto bookmarks = t->colBookmark()) {
-                QList<QTreeWidgetItem*> children;
-                children.reserve(bookmarks->Count());
-                for (const auto& b : *bookmarks) {
-                    QTreeWidgetItem* n = m_tree->makeNode(numberedKey(prefix, b->Nr()), b->Titel(), TagUrl);
-                    if (!n)
-                        continue;
-                    ArchiveTree::setTag(n, TagUrl);
-                    children << n;
-                }
-                dir->addChildren(children);
-            }
-            folders << dir;
+    const LoadResult loaded = m_book->LoadAllThema();
+    if (!loaded.result) {
+        // The Book now refuses to save, so nothing of the files is replaced or deleted.
+        m_book->forgetLoaded();
+        message(QMessageBox::Warning, u"Das Archiv konnte nicht geladen werden:\n"_s + loaded.result.error,
+                QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    if (!loaded.found) {
+        const LoadResult init = m_book->InitArchive(); // loads the default archive it wrote
+        if (!init.result || !init.found) {
+            // What is on disk held no folder, so an archive started now loses nothing.
+            m_book->setColThema(nullptr);
+            m_book->setIsEdit(false);
+            message(QMessageBox::Warning,
+                    u"Das Standardarchiv konnte nicht angelegt werden:\n"_s +
+                        (init.result ? u"Es wurde gespeichert, aber nicht wieder gefunden."_s
+                                     : init.result.error),
+                    QMessageBox::Ok, QMessageBox::Ok);
+            return;
         }
-        if (failure && !m_tree->appendChildren(root, folders))
-            failure = FileResult::failure(u"Das Archiv enthält doppelte Ordner- oder Bookmarknummern."_s);
-        else if (failure)
-            folders.clear();
     }
-    if (!failure) {
+
+    // A folder whose file cannot be read is shown without bookmarks; it keeps its file
+    // (Thema::isUnread) and the other folders load as usual.
+    QStringList unread;
+    QList<QTreeWidgetItem*> folders;
+    const QString appPath = m_book->AppPath();
+    folders.reserve(m_book->colThema()->Count());
+    for (const auto& t : *m_book->colThema()) {
+        if (const FileResult r = t->LoadBookmarks(appPath); !r)
+            unread << u"Ordner \u201E"_s + t->DirName() + u"\u201C: "_s + r.error;
+        // Built while the folder's file bytes, which the titles come from, are fresh
+        // in the cache.
+        const QString prefix = folderKey(t->Nr());
+        QTreeWidgetItem* dir = m_tree->makeNode(prefix, t->DirName(), TagDir);
+        if (!dir)
+            continue; // a number twice: appendChildren below refuses the whole set
+        ArchiveTree::setTag(dir, TagDir);
+        m_tree->setLabelEditable(dir, true);
+        if (const auto bookmarks = t->colBookmark()) {
+            QList<QTreeWidgetItem*> children;
+            children.reserve(bookmarks->Count());
+            for (const auto& b : *bookmarks) {
+                QTreeWidgetItem* n = m_tree->makeNode(numberedKey(prefix, b->Nr()), b->Titel(), TagUrl);
+                if (!n)
+                    continue;
+                ArchiveTree::setTag(n, TagUrl);
+                children << n;
+            }
+            dir->addChildren(children);
+        }
+        folders << dir;
+    }
+    if (!m_tree->appendChildren(root, folders)) {
         qDeleteAll(folders);
-        // The tree shows the root only, and so does the model: nothing of the files
-        // that could not be read is written back unless the user saves on purpose.
-        m_book->setColThema(nullptr);
-        m_book->setIsEdit(false);
-        showLoadFailure(failure);
+        // The tree shows the root only: the model must not be saved over the files.
+        m_book->forgetLoaded();
+        message(
+            QMessageBox::Warning,
+            u"Das Archiv konnte nicht geladen werden:\nEs enthält doppelte Ordner- oder Bookmarknummern."_s,
+            QMessageBox::Ok, QMessageBox::Ok);
+        return;
     }
+    if (!unread.isEmpty())
+        message(
+            QMessageBox::Warning,
+            u"Das Archiv konnte nicht vollständig geladen werden:\n"_s + unread.join(u'\n') +
+                u"\nDie betroffenen Ordner erscheinen ohne ihre Bookmarks; ihre Dateien bleiben unverändert."_s,
+            QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool frmBook::IsArchiveEdit() const
@@ -451,8 +463,8 @@ bool frmBook::SaveArchive(bool lockAroundMessage)
             r = m_book->SaveAllThema();
     }
     if (!r) {
-        message(QMessageBox::Warning, u"Das Archiv konnte nicht gespeichert werden:\n"_s + r.error, QMessageBox::Ok,
-                QMessageBox::Ok, lockAroundMessage);
+        message(QMessageBox::Warning, u"Das Archiv konnte nicht gespeichert werden:\n"_s + r.error,
+                QMessageBox::Ok, QMessageBox::Ok, lockAroundMessage);
         return false;
     }
     return true;
@@ -698,19 +710,34 @@ bool frmBook::AddDirToArchive(const QString& name)
     } else if (t != TagRoot) {
         return false; // folders are not placed after bookmarks
     }
-
-    const KeyResult k = m_book->GetNewKey();
-    if (!k) {
-        message(QMessageBox::Warning,
-                u"Das Archiv enthält zu viele Ordner; es kann keinen weiteren aufnehmen.\n"_s + renumberHint(),
-                QMessageBox::Ok, QMessageBox::Ok);
+    if (m_book->isUnread()) {
+        // A save would replace an index that could not be read.
+        message(
+            QMessageBox::Warning,
+            u"Solange das Archiv nicht geladen werden konnte, können keine Ordner hinzugefügt werden, damit seine Dateien erhalten bleiben. Laden Sie es neu (\u201EArchiv\u201C, \u201ELaden\u201C), sobald es lesbar ist."_s,
+            QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
-    if (m_tree->nodeByKey(folderKey(k.key)))
+
+    // Folder numbers are 16-bit: as many folders as there are numbers fill the archive.
+    if (m_book->newFolderNr(1) == 0) {
+        message(
+            QMessageBox::Warning,
+            u"Das Archiv enthält zu viele Ordner; es kann keinen weiteren aufnehmen.\nLöschen Sie Ordner, die Sie nicht mehr brauchen, um neue anzulegen."_s,
+            QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+    const KeyResult k = m_book->GetNewKey();
+    if (!k) {
+        message(QMessageBox::Warning, k.error, QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+    const qint32 nr = m_book->newFolderNr(k.key);
+    if (nr == 0 || m_tree->nodeByKey(folderKey(nr)))
         return false;
 
     auto thema = std::make_shared<Thema>();
-    thema->setNr(k.key);
+    thema->setNr(nr);
     thema->setFileName(QString::number(k.key) + u".bkm"_s);
     thema->setDirName(name);
     thema->setSequenz(k.key);
@@ -721,7 +748,7 @@ bool frmBook::AddDirToArchive(const QString& name)
     }
     col->Insert(t == TagRoot ? 1 : after + 1, thema);
 
-    QTreeWidgetItem* node = addFolderNode(anchor, name, k.key);
+    QTreeWidgetItem* node = addFolderNode(anchor, name, nr);
     m_book->setIsEdit(true);
     m_tree->setSelectedNode(node);
     m_tree->StartLabelEdit();
@@ -767,8 +794,8 @@ void frmBook::TreeView1_AfterLabelEdit(LabelEditEnd* edit)
         }
     } else if (name.isEmpty()) {
         edit->cancel = true;
-        message(QMessageBox::Warning, u"Der Ordner muß einen Namen haben !"_s, QMessageBox::Ok, QMessageBox::Ok,
-                false);
+        message(QMessageBox::Warning, u"Der Ordner muß einen Namen haben !"_s, QMessageBox::Ok,
+                QMessageBox::Ok, false);
         m_tree->setSelectedNode(node);
         m_tree->StartLabelEdit();
     }
@@ -802,7 +829,8 @@ void frmBook::mn_DelOrdner_Click()
     if (!thema)
         return;
     const auto bookmarks = thema->colBookmark();
-    if (bookmarks && bookmarks->Count() > 0) {
+    // A folder whose file could not be read may hold any number of bookmarks.
+    if ((bookmarks && bookmarks->Count() > 0) || thema->isUnread()) {
         if (message(QMessageBox::Question, u"Der Ordner ist nicht leer, trotzdem löschen ?"_s,
                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
             return;
@@ -811,8 +839,8 @@ void frmBook::mn_DelOrdner_Click()
     // The folder has left the model either way; a failed save only leaves it unwritten.
     m_tree->removeByIndex(m_tree->index(node));
     if (!r)
-        message(QMessageBox::Warning, u"Das Archiv konnte nicht gespeichert werden:\n"_s + r.error, QMessageBox::Ok,
-                QMessageBox::Ok);
+        message(QMessageBox::Warning, u"Das Archiv konnte nicht gespeichert werden:\n"_s + r.error,
+                QMessageBox::Ok, QMessageBox::Ok);
 }
 
 // ---------------------------------------------------------------- bookmarks
@@ -837,12 +865,28 @@ bool frmBook::AddBkmToArchive(const QString& titel, const QString& url, const QS
         if (after == 0)
             return false;
     }
+    if (thema->isUnread()) {
+        // Saving would replace the bookmarks in its file with the new one alone.
+        message(
+            QMessageBox::Warning,
+            u"Der Ordner \u201E"_s + thema->DirName() +
+                u"\u201C konnte nicht geladen werden; damit seine Datei erhalten bleibt, können keine Bookmarks hinzugefügt werden. Laden Sie das Archiv neu, sobald die Datei lesbar ist."_s,
+            QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
 
     const KeyResult k = thema->GetNewKey();
     if (!k) {
-        message(QMessageBox::Warning,
-                u"Der Ordner enthält zu viele Bookmarks; er kann keine weiteren aufnehmen.\n"_s + renumberHint(),
-                QMessageBox::Ok, QMessageBox::Ok);
+        // Saving loads the archive again, which numbers the bookmarks 1, 2, 3 … afresh;
+        // a folder holding as many bookmarks as there are numbers is full.
+        const bool full = thema->colBookmark() && thema->colBookmark()->Count() >= archivefiles::MaxRecords;
+        message(
+            QMessageBox::Warning,
+            u"Der Ordner enthält zu viele Bookmarks; er kann keine weiteren aufnehmen.\n"_s +
+                (full
+                     ? u"Löschen Sie Bookmarks, die Sie nicht mehr brauchen, oder legen Sie einen neuen Ordner an."_s
+                     : u"Bitte speichern Sie das Archiv (\u201EArchiv\u201C, \u201ESpeichern\u201C); dabei wird es neu geladen und die Nummern werden neu vergeben."_s),
+            QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
     const QString key = bookmarkKey(L, k.key);
@@ -874,7 +918,8 @@ bool frmBook::AddBkmToArchive(const QString& titel, const QString& url, const QS
     return true;
 }
 
-void frmBook::UpdateBookmark(Bookmark& bookmark, const QString& titel, const QString& url, const QString& info)
+void frmBook::UpdateBookmark(Bookmark& bookmark, const QString& titel, const QString& url,
+                             const QString& info)
 {
     m_hoverNode = nullptr;
     bookmark.setTitel(titel);

@@ -137,8 +137,8 @@ private:
     // False when saving failed; the user has been told (with the frame locked around
     // the message unless the caller already holds the lock).
     bool SaveArchive(bool lockAroundMessage = true);
-    void showLoadFailure(const FileResult& r);
-    QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton, bool lock = true);
     QTreeWidgetItem* addFolderNode(QTreeWidgetItem* anchor, const QString& name, qint32 nr);
 

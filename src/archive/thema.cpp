@@ -52,6 +52,10 @@ FileResult Thema::SaveBookmarks(const QString& appPath)
         m_isEdit = false;
         return FileResult::success();
     }
+    if (m_unread)
+        return FileResult::failure(
+            u"Der Ordner \u201E%1\u201C konnte nicht geladen werden; seine Datei wird nicht überschrieben."_s
+                .arg(m_dirName));
     if (m_colBookmark->Count() > archivefiles::MaxRecords)
         return FileResult::failure(u"Der Ordner \u201E%1\u201C enthält mehr als %2 Lesezeichen."_s.arg(
             m_dirName, QString::number(archivefiles::MaxRecords)));
@@ -70,8 +74,11 @@ FileResult Thema::LoadBookmarks(const QString& appPath)
         return FileResult::success();
     }
     const auto file = archivefiles::readRecordFile(path, archivefiles::FolderRecordSize);
-    if (!file.result)
+    if (!file.result) {
+        m_unread = true;
         return file.result;
+    }
+    m_unread = false;
     if (!file.exists) {
         // An empty file in its place, as a folder without bookmarks has; failing to
         // create it loses nothing.

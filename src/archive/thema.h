@@ -52,6 +52,10 @@ public:
     bool IsEdit() const { return m_isEdit; }
     void setIsEdit(bool v) { m_isEdit = v; }
 
+    // The folder file exists but could not be read by the last LoadBookmarks: the
+    // bookmarks it holds are unknown, so SaveBookmarks never replaces it.
+    bool isUnread() const { return m_unread; }
+
     // The last bookmark number handed out.
     void setItCounter(qint16 v) { m_itCounter = v; }
 
@@ -63,15 +67,17 @@ public:
     // as numbers, and clears IsEdit. On failure the old file is intact and IsEdit stays
     // true. A folder without a bookmark collection writes nothing: it never had
     // bookmarks of its own to store, and a file already there keeps what it holds.
-    // A FileName that leaves no plain file name (archivefiles::safeFileName) is refused.
+    // A FileName that names no folder file (archivefiles::safeFileName) is refused,
+    // and so is a folder whose file could not be read (isUnread) once it holds bookmarks.
     FileResult SaveBookmarks(const QString& appPath);
 
     // Reads the folder file. When it holds bookmarks they become colBookmark and the
     // counter is set so that GetNewKey gives a number none of them has; when it holds
     // none the counter is 0 and colBookmark stays as it was. A missing file is created
     // empty. A file that cannot be read, or that holds more records than bookmark
-    // numbers exist, gives a failure and changes nothing. A FileName that leaves no
-    // plain file name reads as a folder without bookmarks.
+    // numbers exist, gives a failure, changes nothing else and marks the folder unread
+    // until a later load succeeds. A FileName that names no folder file reads as
+    // a folder without bookmarks.
     FileResult LoadBookmarks(const QString& appPath);
 
 private:
@@ -81,6 +87,7 @@ private:
     QString m_fileName;
     std::shared_ptr<BookmarkCollection> m_colBookmark;
     bool m_isEdit = false;
+    bool m_unread = false;
     qint16 m_itCounter = 0;
 };
 

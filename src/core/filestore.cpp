@@ -1,9 +1,16 @@
 #include "core/filestore.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,10 +35,115 @@ QString shown(const QString& path)
 
 FileResult writeFailure(const QString& path, const QString& reason)
 {
-    return FileResult::failure(u"Die Datei \u201E%1\u201C konnte nicht geschrieben werden: %2"_s.arg(shown(path), reason));
+    return FileResult::failure(
+        u"Die Datei \u201E%1\u201C konnte nicht geschrieben werden: %2"_s.arg(shown(path), reason));
 }
 
 const QString kInjected = u"Simulierter Fehler"_s;
+
+// The temporary's name: the target's name, then a part no other file of the program
+// folder has.
+const QString kMarker = u".tamarex-"_s;
+const QString kSuffix = u".tmp"_s;
+constexpr int kRandomDigits = 16;
+
+QString errnoText(int error)
+{
+    return qt_error_string(error);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The file a path names, following symbolic links (also when the final file does not
+// exist yet), so replacing a linked file keeps the link.
+QString resolved(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+// A temporary file next to the target, open for writing and locked; removed again
+// unless it was renamed over the target.
+class Temporary
+{
+public:
+    ~Temporary()
+    {
+        if (m_fd < 0)
+            return;
+        if (!m_committed)
+            ::unlink(m_name.constData());
+        ::close(m_fd); // releases the lock
+    }
+
+    // 0 on success, else the errno of the failing step.
+    int create(const QString& target, const QFileInfo& existing)
+    {
+        const QFileInfo t(target);
+        // A long name is shortened, so that the temporary's name still fits a folder
+        // entry (255 bytes; a UTF-16 unit takes at most three).
+        const QString base = QDir(t.absolutePath()).filePath(t.fileName().left(64) + kMarker);
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const quint64 r = QRandomGenerator::system()->generate64();
+            m_name = QFile::encodeName(base + u"%1"_s.arg(r, kRandomDigits, 16, QChar(u'0')) + kSuffix);
+            // Until it has the old file's permissions, nobody else may read it.
+            const int fd = ::open(m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                  existing.exists() ? 0600 : 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return errno;
+            }
+            // Held until the rename: a cleanup by another start of the program sees the
+            // file in use. Where locks are not supported the cleanup leaves it alone anyway.
+            (void)::flock(fd, LOCK_EX);
+            // A cleanup that came between creating and locking may have removed it.
+            struct stat held, named;
+            if (::fstat(fd, &held) != 0 || ::stat(m_name.constData(), &named) != 0 ||
+                !sameFile(held, named)) {
+                ::close(fd);
+                continue;
+            }
+            m_fd = fd;
+            struct stat old;
+            if (existing.exists() && ::stat(QFile::encodeName(target).constData(), &old) == 0)
+                (void)::fchmod(fd, old.st_mode & 07777);
+            return 0;
+        }
+        return EEXIST;
+    }
+
+    int fd() const { return m_fd; }
+    const QByteArray& name() const { return m_name; }
+    void committed() { m_committed = true; }
+
+private:
+    QByteArray m_name;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
+bool writeAll(int fd, QByteArrayView data)
+{
+    const char* p = data.data();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -44,50 +156,47 @@ FileResult replace(const QString& path, QByteArrayView data)
 {
     if (QFileInfo(path).isDir())
         return writeFailure(path, u"Unter diesem Namen besteht ein Ordner."_s);
+    const QString target = resolved(path);
+    const QFileInfo existing(target);
+    if (existing.isDir())
+        return writeFailure(path, u"Unter diesem Namen besteht ein Ordner."_s);
+    if (existing.exists() && !existing.isWritable())
+        return writeFailure(path, u"Die Datei ist schreibgeschützt."_s);
 
-    QSaveFile file(path);
-    // Never fall back to writing the target in place: that is what atomicity rules out.
-    file.setDirectWriteFallback(false);
     if (injected(FileOp::Open, path))
         return writeFailure(path, kInjected);
-    if (!file.open(QIODevice::WriteOnly))
-        return writeFailure(path, file.errorString());
+    Temporary temp;
+    if (const int error = temp.create(target, existing))
+        return writeFailure(path, errnoText(error));
 
-    if (injected(FileOp::Write, path)) {
-        file.cancelWriting();
+    if (injected(FileOp::Write, path))
         return writeFailure(path, kInjected);
-    }
-    if (file.write(data.data(), data.size()) != data.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return writeFailure(path, reason);
-    }
-    if (injected(FileOp::Flush, path) || !file.flush()) {
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : kInjected;
-        file.cancelWriting();
-        return writeFailure(path, reason);
-    }
-    if (injected(FileOp::Rename, path)) {
-        file.cancelWriting();
+    if (!writeAll(temp.fd(), data))
+        return writeFailure(path, errnoText(errno));
+    if (injected(FileOp::Flush, path))
         return writeFailure(path, kInjected);
-    }
-    // commit() syncs the temporary file to disk and renames it over the target.
-    if (!file.commit())
-        return writeFailure(path, file.errorString());
+    if (::fdatasync(temp.fd()) != 0)
+        return writeFailure(path, errnoText(errno));
+    if (injected(FileOp::Rename, path))
+        return writeFailure(path, kInjected);
+    if (::rename(temp.name().constData(), QFile::encodeName(target).constData()) != 0)
+        return writeFailure(path, errnoText(errno));
+    temp.committed();
     return FileResult::success();
 }
 
 FileResult remove(const QString& path)
 {
     if (injected(FileOp::Delete, path))
-        return FileResult::failure(u"Die Datei \u201E%1\u201C konnte nicht gelöscht werden: %2"_s.arg(shown(path), kInjected));
+        return FileResult::failure(
+            u"Die Datei \u201E%1\u201C konnte nicht gelöscht werden: %2"_s.arg(shown(path), kInjected));
     QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return FileResult::success();
     QFile file(path);
     if (!file.remove())
-        return FileResult::failure(
-            u"Die Datei \u201E%1\u201C konnte nicht gelöscht werden: %2"_s.arg(shown(path), file.errorString()));
+        return FileResult::failure(u"Die Datei \u201E%1\u201C konnte nicht gelöscht werden: %2"_s.arg(
+            shown(path), file.errorString()));
     return FileResult::success();
 }
 
@@ -114,6 +223,44 @@ ReadResult read(const QString& path, qint64 maxBytes)
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     return r;
+}
+
+bool isTemporaryName(const QString& fileName)
+{
+    const qsizetype tail = kMarker.size() + kRandomDigits + kSuffix.size();
+    if (fileName.size() <= tail || !fileName.endsWith(kSuffix))
+        return false;
+    const qsizetype at = fileName.size() - tail;
+    if (QStringView(fileName).sliced(at, kMarker.size()) != kMarker)
+        return false;
+    for (QChar c : QStringView(fileName).sliced(at + kMarker.size(), kRandomDigits)) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+int removeStaleTemporaries(const QString& folder)
+{
+    int removed = 0;
+    QDirIterator it(folder, {u"*"_s + kMarker + u"*"_s + kSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (!isTemporaryName(it.fileName()))
+            continue;
+        const QByteArray p = QFile::encodeName(it.filePath());
+        const int fd = ::open(p.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A plain file that no save holds any more, and still the one under that name
+        // (a save may have renamed it over its target meanwhile).
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(p.constData(), &named) == 0 && sameFile(held, named) && ::unlink(p.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace filestore

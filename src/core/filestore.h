@@ -3,6 +3,10 @@
 // atomically: the new content goes to a temporary file in the same folder, is flushed
 // to disk and then renamed over the old file, so a crash, a full disk or a read-only
 // folder leaves the previous version intact. Failures come back with a reason.
+//
+// The temporary file is named "<file name>.tamarex-<16 hex digits>.tmp" and is locked
+// (flock) by its save from creation to rename. A save that is killed leaves it behind;
+// removeStaleTemporaries() takes away those that no save holds any more.
 
 #include "core/fileresult.h"
 
@@ -21,6 +25,7 @@ enum class FileOp { Open, Write, Flush, Rename, Delete, Read };
 using FaultHook = std::function<bool(FileOp op, const QString& path)>;
 void setFaultHook(FaultHook hook);
 
+// A symbolic link is followed: the file it names is replaced, the link stays.
 FileResult replace(const QString& path, QByteArrayView data);
 
 // Deleting a file that does not exist succeeds.
@@ -33,5 +38,13 @@ struct ReadResult
     QByteArray data; // at most maxBytes when maxBytes >= 0
 };
 ReadResult read(const QString& path, qint64 maxBytes = -1);
+
+// Whether a file name is one that replace() gives its temporary files.
+bool isTemporaryName(const QString& fileName);
+
+// Removes from `folder` the temporary files of saves that were killed: plain files
+// with a temporary's name that no running save holds locked. Anything else, also a
+// link or a folder of such a name, stays. Returns how many were removed.
+int removeStaleTemporaries(const QString& folder);
 
 } // namespace filestore

@@ -8,11 +8,36 @@
 #include "archivetestutil.h"
 #include "support/appfixture.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <memory>
+
+// Types ASCII text into a top-level window, one key after another, as a keyboard does:
+// the window's focus widget gets it.
+inline void typeInto(QWindow* window, const QString& text)
+{
+    for (QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+// Runs `steps` on the modal dialog that `open` shows, once it runs its own loop. A
+// dialog the steps leave open (a check that failed half-way) is closed, so the test
+// never hangs on it.
+template <typename Dialog, typename Open, typename Steps> void withModal(Open open, Steps steps)
+{
+    QTimer::singleShot(0, [steps] {
+        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        steps(d);
+        if (d->isVisible())
+            d->close();
+    });
+    open();
+}
 
 struct ArchiveWindow
 {
@@ -94,7 +119,8 @@ struct ArchiveWindow
                 out << QString::number(t->Nr()) + u'@' + u' ' + t->DirName();
                 if (const auto b = t->colBookmark()) {
                     for (const auto& bm : *b)
-                        out << QString::number(t->Nr()) + u'@' + QString::number(bm->Nr()) + u' ' + bm->Titel();
+                        out << QString::number(t->Nr()) + u'@' + QString::number(bm->Nr()) + u' ' +
+                                   bm->Titel();
                 }
             }
         }

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -16,16 +17,23 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Drags the data over `pos` of the viewport and drops it there.
+// Drags the data into the window over its status bar, across the tree to `pos` of the
+// tree's viewport, and drops it there. The events go to the archive window's QWindow,
+// as the window system delivers a drag, so Qt finds the widget under the pointer that
+// takes drops.
 void dragAndDrop(ArchiveWindow& a, QMimeData* data, const QPoint& pos)
 {
-    QWidget* vp = a.tree()->viewport();
-    QDragEnterEvent enter(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(vp, &enter);
-    QDragMoveEvent move(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(vp, &move);
-    QDropEvent drop(pos.toPointF(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(vp, &drop);
+    QWindow* win = a.w->windowHandle();
+    const QPoint at = a.tree()->viewport()->mapTo(a.w, pos);
+    const QPoint start = a.w->statusBar()->geometry().center();
+    QDragEnterEvent enter(start, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(win, &enter);
+    for (const QPoint& p : {start, (start + at) / 2, at}) {
+        QDragMoveEvent move(p, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(win, &move);
+    }
+    QDropEvent drop(at.toPointF(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(win, &drop);
 }
 
 QPoint at(ArchiveWindow& a, const QString& key)
@@ -79,7 +87,8 @@ private Q_SLOTS:
         d.Text2->setText(u"http://a.example/"_s);
         a.fx.platform.boxAnswers = {QMessageBox::No};
         d.Ok_Click();
-        QCOMPARE(a.fx.platform.boxes.last().text, u"Die Url: http://a.example/ existiert bereits, trotzdem übernehmen ?"_s);
+        QCOMPARE(a.fx.platform.boxes.last().text,
+                 u"Die Url: http://a.example/ existiert bereits, trotzdem übernehmen ?"_s);
         QVERIFY(d.isVisible());
         QCOMPARE(a.node(u"1@"_s)->childCount(), 3);
         a.fx.platform.boxAnswers = {QMessageBox::Yes};
@@ -154,6 +163,165 @@ private Q_SLOTS:
         QCOMPARE(a.node(u"1@2"_s)->text(0), u"B2"_s);
     }
 
+    void editingKeepsStoredTexts()
+    {
+        // A stored title of 200 characters, and an address longer than its field takes
+        // (dropped, not saved yet): typing stops at the limits, but nothing stored is
+        // cut, and when only the description is edited the rest comes back exactly.
+        ArchiveWindow a;
+        QString title;
+        for (int i = 0; i < 200; ++i)
+            title += QChar(u'a' + i % 26);
+        QVERIFY(archivetest::writeAll(a.path(u"1.bkm"_s),
+                                      archivetest::folderRecord(1, title.toLatin1(), "http://a/", "")));
+        a.w->mn_Laden_Click();
+        const auto b = a.w->bookmarkOf(a.node(u"1@1"_s));
+        QCOMPARE(b->Titel(), title);
+        const QString url = u"http://x.example/"_s + QString(250, u'u');
+        const QString info = QString(300, u'i') + u"\r\n"_s + QString(20, u'j') + u"\nlf"_s;
+        b->setUrl(url);
+        b->setInfo(info);
+        a.select(u"1@1"_s);
+
+        QString typed;
+        withModal<frmBMProperty>([&] { a.w->mn_Eigenschaften_Click(); },
+                                 [&](frmBMProperty* d) {
+                                     QWindow* win = d->windowHandle();
+                                     QCOMPARE(d->Text1->text(), title);
+                                     QCOMPARE(d->Text2->text(), url);
+                                     QCOMPARE(d->focusWidget(), d->Text1);
+                                     QTest::keyClick(win, Qt::Key_End);
+                                     typeInto(win, u"xyz"_s);
+                                     QTest::keyClick(win, Qt::Key_Backspace);
+                                     typeInto(win, u"x"_s); // still beyond 128: shorter, never longer
+                                     typed = d->Text1->text();
+                                     QTest::keyClick(win, Qt::Key_Escape);
+                                 });
+        QCOMPARE(typed, title.left(199));
+        QCOMPARE(b->Titel(), title);
+        QVERIFY(!a.w->IsArchiveEdit());
+
+        withModal<frmBMProperty>([&] { a.w->mn_Eigenschaften_Click(); },
+                                 [&](frmBMProperty* d) {
+                                     QWindow* win = d->windowHandle();
+                                     // Into the description, a word at its start, then Tab to Ok and Enter.
+                                     QTest::keyClick(win, Qt::Key_Tab);
+                                     QTest::keyClick(win, Qt::Key_Tab);
+                                     QCOMPARE(d->focusWidget(), d->Text3);
+                                     QTest::keyClick(win, Qt::Key_Home, Qt::ControlModifier);
+                                     typeInto(win, u"neu "_s);
+                                     QTest::keyClick(win, Qt::Key_Tab);
+                                     QCOMPARE(d->focusWidget(), d->Ok);
+                                     QTest::keyClick(win, Qt::Key_Return);
+                                 });
+        QCOMPARE(b->Titel(), title);
+        QCOMPARE(a.node(u"1@1"_s)->text(0), title);
+        QCOMPARE(b->Url(), url);
+        QCOMPARE(b->Info(), u"neu "_s + QString(300, u'i') + u"\r\n"_s + QString(20, u'j') + u"\r\nlf"_s);
+        QVERIFY(a.w->IsArchiveEdit());
+
+        // A description the field measures beyond 360 (each lone line feed counts as a
+        // line break, two characters) is handed back as stored by an OK without edits.
+        QString lines;
+        for (int i = 0; i < 100; ++i)
+            lines += u"ab\n"_s;
+        b->setInfo(lines);
+        withModal<frmBMProperty>(
+            [&] { a.w->mn_Eigenschaften_Click(); },
+            [&](frmBMProperty* d) { QTest::keyClick(d->windowHandle(), Qt::Key_Return); });
+        QCOMPARE(b->Info(), lines);
+        QCOMPARE(b->Titel(), title);
+
+        // Saved and read again, the title is still the whole stored one.
+        a.w->mn_Speichern_Click();
+        QCOMPARE(a.w->bookmarkOf(a.node(u"1@1"_s))->Titel(), title);
+    }
+
+    void dialogKeys_data()
+    {
+        QTest::addColumn<int>("tabs"); // from the name field: 1 URL, 2 description, 3 Ok, 4 Abbruch
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("keypad");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("Enter in the name") << 0 << int(Qt::Key_Return) << false << true << false;
+        QTest::newRow("keypad Enter in the name") << 0 << int(Qt::Key_Enter) << true << true << false;
+        QTest::newRow("Enter in the address") << 1 << int(Qt::Key_Return) << false << true << false;
+        QTest::newRow("Enter in the description") << 2 << int(Qt::Key_Return) << false << false << true;
+        QTest::newRow("Enter on Ok") << 3 << int(Qt::Key_Return) << false << true << false;
+        QTest::newRow("Enter on Abbruch") << 4 << int(Qt::Key_Return) << false << false << true;
+        for (int tabs = 0; tabs <= 4; ++tabs)
+            QTest::addRow("Esc after %d tabs", tabs)
+                << tabs << int(Qt::Key_Escape) << false << false << false;
+    }
+    void dialogKeys()
+    {
+        // The keys reach the dialog's window and go where its focus is.
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(bool, keypad);
+        QFETCH(bool, saved);
+        QFETCH(bool, open);
+        ArchiveWindow a;
+        a.select(u"1@2"_s);
+        bool stillOpen = false;
+        QString description;
+        withModal<frmBMProperty>(
+            [&] { a.w->mn_Eigenschaften_Click(); },
+            [&](frmBMProperty* d) {
+                QWindow* win = d->windowHandle();
+                QTest::keyClick(win, Qt::Key_End);
+                typeInto(win, u"2"_s);
+                for (int i = 0; i < tabs; ++i)
+                    QTest::keyClick(win, Qt::Key_Tab);
+                const QList<QWidget*> order{d->Text1, d->Text2, d->Text3, d->Ok, d->Cancel};
+                QCOMPARE(d->focusWidget(), order.at(tabs));
+                QTest::keyClick(win, Qt::Key(key), keypad ? Qt::KeypadModifier : Qt::NoModifier);
+                stillOpen = d->isVisible();
+                description = d->Text3->toPlainText();
+                if (stillOpen)
+                    QTest::keyClick(win, Qt::Key_Escape);
+            });
+        QCOMPARE(stillOpen, open);
+        QCOMPARE(a.node(u"1@2"_s)->text(0), saved ? u"B2"_s : u"B"_s);
+        QCOMPARE(a.w->bookmarkOf(a.node(u"1@2"_s))->Titel(), saved ? u"B2"_s : u"B"_s);
+        QCOMPARE(a.w->IsArchiveEdit(), saved);
+        if (tabs == 2 && key == Qt::Key_Return)
+            QCOMPARE(description, u"\n"_s); // a line break in the field
+        QVERIFY(a.fx.platform.boxes.isEmpty());
+    }
+
+    void refusedOkKeepsTheDialogOpen()
+    {
+        // The folder can take no more bookmark numbers: OK is refused with the reason,
+        // and the dialog stays open with what was typed.
+        ArchiveWindow a;
+        a.w->book().colThema()->Item(1)->setItCounter(32767);
+        a.select(u"1@"_s);
+        bool open = false;
+        QString name, url;
+        withModal<frmBMProperty>([&] { a.w->mn_Hinzufuegen_Click(); },
+                                 [&](frmBMProperty* d) {
+                                     QWindow* win = d->windowHandle();
+                                     typeInto(win, u"Neu"_s);
+                                     QTest::keyClick(win, Qt::Key_Tab);
+                                     QTest::keyClick(win, Qt::Key_End);
+                                     typeInto(win, u"n.example"_s);
+                                     QTest::keyClick(win, Qt::Key_Return);
+                                     open = d->isVisible();
+                                     name = d->Text1->text();
+                                     url = d->Text2->text();
+                                     QTest::keyClick(win, Qt::Key_Escape);
+                                 });
+        QVERIFY(open);
+        QCOMPARE(name, u"Neu"_s);
+        QCOMPARE(url, u"http://n.example"_s);
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QVERIFY(a.fx.platform.boxes[0].text.contains(u"Bookmarks"_s));
+        QCOMPARE(a.node(u"1@"_s)->childCount(), 3);
+        QVERIFY(!a.w->IsArchiveEdit());
+    }
+
     void descriptionLimitCountsLineBreaksTwice()
     {
         ArchiveWindow a;
@@ -170,23 +338,24 @@ private Q_SLOTS:
 
     void drops_data()
     {
-        QTest::addColumn<QString>("target");   // node key, or "-" for empty space
-        QTest::addColumn<QString>("text");     // dropped text; "-" none
+        QTest::addColumn<QString>("target");    // node key, or "-" for empty space
+        QTest::addColumn<QString>("text");      // dropped text; "-" none
         QTest::addColumn<QStringList>("files"); // dropped local files
         QTest::addColumn<QString>("expected");  // the folder's walk after the drop
         const QString unchanged = u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s;
-        QTest::newRow("link on folder is first") << u"1@"_s << u"http://x.example/seite.html"_s << QStringList()
-                                                  << u"1@ Erster, 1@4 seite.html, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s;
+        QTest::newRow("link on folder is first")
+            << u"1@"_s << u"http://x.example/seite.html"_s << QStringList()
+            << u"1@ Erster, 1@4 seite.html, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s;
         QTest::newRow("link on bookmark goes after it")
             << u"1@1"_s << u"http://x.example/"_s << QStringList()
             << u"1@ Erster, 1@1 A, 1@4 x.example, 1@2 B, 1@3 C, 2@ Zweiter"_s;
         QTest::newRow("file list, first file wins")
             << u"2@"_s << u"http://text.example/t"_s << QStringList{u"/tmp/eins.html"_s, u"/tmp/zwei.html"_s}
             << unchanged + u", 2@1 eins.html"_s;
-        QTest::newRow("file from a file manager") << u"2@"_s << u"-"_s << QStringList{u"/tmp/doc.txt"_s}
-                                                  << unchanged + u", 2@1 doc.txt"_s;
-        QTest::newRow("file address as text") << u"2@"_s << u"file:///tmp/a%20b.html"_s << QStringList()
-                                              << unchanged + u", 2@1 a b.html"_s;
+        QTest::newRow("file from a file manager")
+            << u"2@"_s << u"-"_s << QStringList{u"/tmp/doc.txt"_s} << unchanged + u", 2@1 doc.txt"_s;
+        QTest::newRow("file address as text")
+            << u"2@"_s << u"file:///tmp/a%20b.html"_s << QStringList() << unchanged + u", 2@1 a b.html"_s;
         QTest::newRow("root") << u"0@"_s << u"http://x.example/"_s << QStringList() << unchanged;
         QTest::newRow("empty space") << u"-"_s << u"http://x.example/"_s << QStringList() << unchanged;
         QTest::newRow("empty text") << u"2@"_s << QString() << QStringList() << unchanged;

@@ -207,6 +207,97 @@ private Q_SLOTS:
         QVERIFY(a.book.IsEdit());
     }
 
+    void unreadIndexIsNotSavedOver()
+    {
+        // A load that cannot read the index leaves nothing known that a save could
+        // keep: it writes nothing until a load succeeds.
+        Archive a;
+        QVERIFY(a.book.SaveAllThema());
+        const auto saved = a.files();
+        QVERIFY(a.book.LoadAllThema().found);
+        failOn(FileOp::Read, u"Book.bkm"_s);
+        QVERIFY(!a.book.LoadAllThema().result);
+        filestore::setFaultHook({});
+
+        auto other = std::make_shared<ThemaCollection>();
+        auto t = std::make_shared<Thema>();
+        t->setNr(3);
+        t->setSequenz(3);
+        t->setFileName(u"3.bkm"_s);
+        t->setDirName(u"Neu"_s);
+        other->Add(t);
+        a.book.setColThema(other);
+        a.book.setIsEdit(true);
+        const FileResult r = a.book.SaveAllThema();
+        QVERIFY(!r);
+        QVERIFY(!r.error.isEmpty());
+        QVERIFY(!a.book.DeleteThema(1));
+        QCOMPARE(a.files(), saved);
+
+        // Once the index is read again, saving works as before.
+        QVERIFY(a.book.LoadAllThema().found);
+        QCOMPARE(a.book.colThema()->Count(), 2);
+        QVERIFY(a.book.SaveAllThema());
+        QCOMPARE(a.files(), saved);
+    }
+
+    void unreadFolderFileIsNeverReplaced()
+    {
+        Archive a;
+        QVERIFY(a.book.SaveAllThema());
+        const auto saved = a.files();
+        Book book(a.dir.path());
+        QVERIFY(book.LoadAllThema().found);
+        failOn(FileOp::Read, u"2.bkm"_s);
+        const auto one = book.colThema()->Item(1);
+        const auto two = book.colThema()->Item(2);
+        QVERIFY(one->LoadBookmarks(a.dir.path()));
+        QVERIFY(!two->LoadBookmarks(a.dir.path()));
+        filestore::setFaultHook({});
+        QVERIFY(!two->colBookmark());
+
+        // Renamed: only the index changes.
+        two->setDirName(u"Umbenannt"_s);
+        book.setIsEdit(true);
+        QVERIFY(book.SaveAllThema());
+        QCOMPARE(a.files().value(u"2.bkm"_s), saved.value(u"2.bkm"_s));
+        QVERIFY(readAll(book.indexPath()).contains("Umbenannt"));
+
+        // Given a bookmark anyway: its file is not replaced by that one alone.
+        two->setColBookmark(std::make_shared<BookmarkCollection>());
+        Archive::add(*two, u"neu"_s);
+        two->setIsEdit(true);
+        book.setIsEdit(true);
+        const FileResult r = book.SaveAllThema();
+        QVERIFY(!r);
+        QVERIFY2(r.error.contains(u"Umbenannt"_s), qPrintable(r.error));
+        QCOMPARE(a.files().value(u"2.bkm"_s), saved.value(u"2.bkm"_s));
+        QCOMPARE(a.files().value(u"1.bkm"_s), saved.value(u"1.bkm"_s));
+        QVERIFY(two->IsEdit());
+    }
+
+    void staleTemporariesGoAtTheNextLoad()
+    {
+        // What a save killed before its rename leaves behind is removed by the next
+        // load; files that only look alike stay.
+        Archive a;
+        QVERIFY(a.book.SaveAllThema());
+        const auto saved = a.files();
+        const QStringList stale{u"Book.bkm.tamarex-0123456789abcdef.tmp"_s,
+                                u"2.bkm.tamarex-fedcba9876543210.tmp"_s,
+                                u"Pref.mbp.tamarex-00000000000000ff.tmp"_s};
+        const QStringList alike{u"Book.bkm.Ab12Cd"_s, u"1.bkm.bak"_s,
+                                u"Book.bkm.tamarex-0123456789ABCDEF.tmp"_s};
+        for (const QString& name : stale + alike)
+            QVERIFY(writeAll(a.dir.filePath(name), "partial"));
+        Book book(a.dir.path());
+        QVERIFY(book.LoadAllThema().found);
+        auto expected = saved;
+        for (const QString& name : alike)
+            expected.insert(name, "partial");
+        QCOMPARE(a.files(), expected);
+    }
+
     void defaultArchiveFails_data()
     {
         QTest::addColumn<QString>("file");

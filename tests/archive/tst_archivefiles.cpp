@@ -177,6 +177,14 @@ private Q_SLOTS:
         Book book(dir.path());
         book.setColThema(std::make_shared<ThemaCollection>());
         book.colThema()->Add(t);
+        if (field == u"FileName"_s) {
+            // No such name is a folder file's, so a save replaces it: the field is seen
+            // in the record as the writer lays it out.
+            const QByteArray index = archivefiles::encodeIndex(book.colThema().get());
+            QCOMPARE(index.size(), 336);
+            QCOMPARE(index.mid(208, 128), text.left(kept).toLatin1());
+            return;
+        }
         QVERIFY(book.SaveAllThema());
 
         Book loaded(dir.path());
@@ -274,11 +282,13 @@ private Q_SLOTS:
         for (const auto& f : *book.colThema())
             got << f->Nr();
         QCOMPARE(got, expected);
-        // A new folder's number is its key: either free, or refused outright.
+        // A new folder gets a key no folder has, and a number no folder has.
         const KeyResult k = book.GetNewKey();
-        QCOMPARE(bool(k), !got.contains(32767));
-        if (k)
-            QVERIFY(!got.contains(k.key));
+        QVERIFY(k);
+        QVERIFY(!got.contains(k.key));
+        const qint32 nr = book.newFolderNr(k.key);
+        QVERIFY(nr >= 1 && nr <= 32767);
+        QVERIFY(!got.contains(nr));
     }
 
     void outOfRangeIndexNumbers()
@@ -329,7 +339,7 @@ private Q_SLOTS:
         QByteArray data = folderRecord(1, "  Titel eins ", "http://a.example/", QByteArray("Info\0x", 6)) +
                           folderRecord(2, "Titel zwei", "http://b.example/", "");
         const auto marks = archivefiles::parseFolder(data, 4);
-        data.fill('#'); // the caller's buffer is its own again
+        data.fill('#');                        // the caller's buffer is its own again
         const Bookmark copy = *marks->Item(1); // taken before any text was read
         marks->Item(1)->setUrl(u"http://neu.example/"_s);
         QCOMPARE(marks->Item(1)->Titel(), u"Titel eins"_s);
@@ -390,15 +400,26 @@ private Q_SLOTS:
     void fileNamesStayInProgramFolder_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("used"); // empty: nothing may be opened
+        QTest::addColumn<QString>("used"); // empty: no file of that name is opened
         QTest::newRow("plain") << u"4.bkm"_s << u"4.bkm"_s;
-        QTest::newRow("parent") << u"../x.bkm"_s << u"x.bkm"_s;
-        QTest::newRow("absolute") << u"/tmp/abs.bkm"_s << u"abs.bkm"_s;
-        QTest::newRow("backslashes") << u"C:\\Daten\\y.bkm"_s << u"y.bkm"_s;
-        QTest::newRow("drive only") << u"C:z.bkm"_s << u"z.bkm"_s;
+        QTest::newRow("parent") << u"../4.bkm"_s << u"4.bkm"_s;
+        QTest::newRow("absolute") << u"/tmp/4.bkm"_s << u"4.bkm"_s;
+        QTest::newRow("backslashes") << u"C:\\Daten\\4.bkm"_s << u"4.bkm"_s;
+        QTest::newRow("drive only") << u"C:4.bkm"_s << u"4.bkm"_s;
         QTest::newRow("dot dot") << u".."_s << QString();
         QTest::newRow("trailing slash") << u"sub/"_s << QString();
         QTest::newRow("index file") << u"book.BKM"_s << QString();
+        // Only "<number>.bkm" names a folder file; any other file of the program
+        // folder is never read, written or deleted through the index.
+        QTest::newRow("preferences") << u"Pref.mbp"_s << QString();
+        QTest::newRow("licence") << u"Lizenz.txt"_s << QString();
+        QTest::newRow("backup copy") << u"1.bkm.bak"_s << QString();
+        QTest::newRow("the program") << u"tamarex"_s << QString();
+        QTest::newRow("other name") << u"x.bkm"_s << QString();
+        QTest::newRow("parent, other name") << u"../x.bkm"_s << QString();
+        QTest::newRow("upper case") << u"4.BKM"_s << QString();
+        QTest::newRow("sign") << u"-4.bkm"_s << QString();
+        QTest::newRow("no number") << u".bkm"_s << QString();
     }
     void fileNamesStayInProgramFolder()
     {
@@ -406,29 +427,79 @@ private Q_SLOTS:
         QFETCH(QString, used);
         QCOMPARE(archivefiles::safeFileName(stored), used);
 
-        // Through the whole cycle: load, save, delete touch only the program folder.
+        // Through the whole cycle: load, save, delete touch only folder files of the
+        // program folder.
         QTemporaryDir outer;
         QVERIFY(QDir(outer.path()).mkdir(u"app"_s));
         const QString app = outer.filePath(u"app"_s);
         const QByteArray outside = folderRecord(1, "outside", "o", "");
-        QVERIFY(writeAll(outer.filePath(u"x.bkm"_s), outside));
+        for (const QString& name : {u"x.bkm"_s, u"4.bkm"_s})
+            QVERIFY(writeAll(outer.filePath(name), outside));
+        // Files that read as bookmarks if they were taken for folder files.
+        const QByteArray foreign = folderRecord(1, "fremd", "f", "");
+        const QStringList others{u"Pref.mbp"_s, u"Lizenz.txt"_s, u"1.bkm.bak"_s, u"tamarex"_s,
+                                 u"x.bkm"_s,    u"4.BKM"_s,      u"-4.bkm"_s,    u".bkm"_s};
+        for (const QString& name : others)
+            QVERIFY(writeAll(app + u"/"_s + name, foreign));
         QVERIFY(writeAll(app + u"/Book.bkm"_s, indexRecord(1, 1, "F", stored.toLatin1())));
         Book book(app);
         QVERIFY(book.LoadAllThema().found);
         const auto t = book.colThema()->Item(1);
         QVERIFY(t->LoadBookmarks(app));
+        QCOMPARE(bool(t->colBookmark()), false);
+        QCOMPARE(QFileInfo::exists(app + u"/4.bkm"_s), !used.isEmpty()); // created empty, as missing
         t->setColBookmark(std::make_shared<BookmarkCollection>());
         t->colBookmark()->Add(bookmark(1, u"neu"_s, u"n"_s));
         t->setIsEdit(true);
-        const FileResult saved = book.SaveAllThema();
-        QCOMPARE(bool(saved), !used.isEmpty());
-        if (!used.isEmpty())
-            QCOMPARE(readAll(app + u"/"_s + used).size(), 722);
-        QVERIFY(book.DeleteThema(1) || used.isEmpty());
-        QCOMPARE(readAll(outer.filePath(u"x.bkm"_s)), outside);
+        book.setIsEdit(true);
+
+        // A folder without a usable name gets a file of its own when it is saved.
+        QVERIFY(book.SaveAllThema());
+        const QString file = used.isEmpty() ? u"2.bkm"_s : used;
+        QCOMPARE(readAll(app + u"/"_s + file).size(), 722);
+        QCOMPARE(readAll(app + u"/Book.bkm"_s),
+                 indexRecord(1, 1, "F", (used.isEmpty() ? file : stored).toLatin1()));
+        QVERIFY(book.DeleteThema(1));
+        QVERIFY(!QFileInfo::exists(app + u"/"_s + file));
+
+        for (const QString& name : others)
+            QVERIFY2(readAll(app + u"/"_s + name) == foreign, qPrintable(name));
+        for (const QString& name : {u"x.bkm"_s, u"4.bkm"_s})
+            QCOMPARE(readAll(outer.filePath(name)), outside);
         QVERIFY(QFileInfo(app + u"/Book.bkm"_s).isFile());
         QCOMPARE(QDir(outer.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-                 (QStringList{u"app"_s, u"x.bkm"_s}));
+                 (QStringList{u"4.bkm"_s, u"app"_s, u"x.bkm"_s}));
+    }
+
+    void repeatedFileNames()
+    {
+        // Two folders that name one file: both show what it holds, and saving gives the
+        // second a file of its own, so neither overwrites the other's bookmarks.
+        QTemporaryDir dir;
+        const QByteArray stored =
+            folderRecord(1, "A", "http://a/", "") + folderRecord(2, "B", "http://b/", "");
+        QVERIFY(writeAll(dir.filePath(u"1.bkm"_s), stored));
+        QVERIFY(writeAll(dir.filePath(u"Book.bkm"_s),
+                         indexRecord(1, 1, "Eins", "1.bkm") + indexRecord(2, 2, "Zwei", "../1.bkm")));
+        Book book(dir.path());
+        QVERIFY(book.LoadAllThema().found);
+        for (const auto& t : *book.colThema())
+            QVERIFY(t->LoadBookmarks(dir.path()));
+        const auto two = book.colThema()->Item(2);
+        QCOMPARE(two->colBookmark()->Count(), 2);
+        two->colBookmark()->Remove(1);
+        two->setIsEdit(true);
+        book.setIsEdit(true);
+        QVERIFY(book.SaveAllThema());
+        QCOMPARE(readAll(dir.filePath(u"1.bkm"_s)), stored);
+        QCOMPARE(readAll(dir.filePath(u"3.bkm"_s)), folderRecord(1, "B", "http://b/", ""));
+        QCOMPARE(readAll(book.indexPath()),
+                 indexRecord(1, 1, "Eins", "1.bkm") + indexRecord(2, 2, "Zwei", "3.bkm"));
+
+        // Deleting the second folder deletes its own file only.
+        QVERIFY(book.DeleteThema(2));
+        QCOMPARE(readAll(dir.filePath(u"1.bkm"_s)), stored);
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"3.bkm"_s)));
     }
 
     void randomBytes()

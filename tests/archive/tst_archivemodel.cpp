@@ -86,7 +86,9 @@ private Q_SLOTS:
         QTest::addColumn<qint32>("sequenzMax");
         QTest::addColumn<qint32>("expected"); // 0: refused
         QTest::newRow("last folder number") << qint32(32766) << qint32(32767);
-        QTest::newRow("past folder numbers") << qint32(32767) << qint32(0);
+        // Keys count every folder ever made; the number a new folder shows is chosen
+        // apart from its key (newFolderNr).
+        QTest::newRow("past folder numbers") << qint32(32767) << qint32(32768);
         QTest::newRow("largest 32-bit") << std::numeric_limits<qint32>::max() << qint32(0);
         QTest::newRow("negative counter") << qint32(-10) << qint32(1);
     }
@@ -103,10 +105,35 @@ private Q_SLOTS:
             QCOMPARE(k.key, expected);
             QCOMPARE(book.SequenzMax(), expected);
         } else {
-            // A folder number above 32767 cannot be stored: refused, counter kept.
+            // A key past the largest 32-bit value cannot be stored: refused, counter kept.
             QVERIFY(!k.error.isEmpty());
             QCOMPARE(book.SequenzMax(), sequenzMax);
         }
+    }
+
+    void newFolderNumbers()
+    {
+        QTemporaryDir dir;
+        Book book(dir.path());
+        QCOMPARE(book.newFolderNr(5), 5); // no folders yet: the key itself
+        auto folders = std::make_shared<ThemaCollection>();
+        for (qint32 nr : {1, 2, 5, 32767}) {
+            auto t = std::make_shared<Thema>();
+            t->setNr(nr);
+            folders->Add(t);
+        }
+        book.setColThema(folders);
+        QCOMPARE(book.newFolderNr(7), 7);
+        QCOMPARE(book.newFolderNr(5), 3);     // taken: the smallest free one
+        QCOMPARE(book.newFolderNr(32768), 3); // past 16 bits
+        auto full = std::make_shared<ThemaCollection>();
+        for (qint32 nr = 1; nr <= 32767; ++nr) {
+            auto t = std::make_shared<Thema>();
+            t->setNr(nr);
+            full->Add(t);
+        }
+        book.setColThema(full);
+        QCOMPARE(book.newFolderNr(40000), 0); // every number taken
     }
 
     void folderKeys()

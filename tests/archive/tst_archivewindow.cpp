@@ -7,12 +7,23 @@
 #include "core/twips.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QPoint at(const ArchiveWindow& a, const QString& key)
+{
+    return a.tree()->visualItemRect(a.node(key)).center();
+}
+
+} // namespace
 
 class tst_ArchiveWindow : public QObject
 {
@@ -62,7 +73,8 @@ private Q_SLOTS:
     {
         ArchiveWindow a;
         const QByteArray before = archivetest::readAll(a.path(u"Book.bkm"_s));
-        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Read; });
+        filestore::setFaultHook(
+            [](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Read; });
         a.w->mn_Laden_Click();
         filestore::setFaultHook({});
         QCOMPARE(a.tree()->nodeCount(), 1);
@@ -71,6 +83,115 @@ private Q_SLOTS:
         QVERIFY(a.fx.platform.boxes.last().text.contains(u"Book.bkm"_s));
         QVERIFY(a.w->close()); // nothing to ask about
         QCOMPARE(archivetest::readAll(a.path(u"Book.bkm"_s)), before);
+    }
+
+    void failedLoadKeepsEveryFile_data()
+    {
+        QTest::addColumn<QString>("broken"); // the file that cannot be read
+        QTest::newRow("folder file") << u"2.bkm"_s;
+        QTest::newRow("index") << u"Book.bkm"_s;
+    }
+    void failedLoadKeepsEveryFile()
+    {
+        // Whatever the user does after a load that failed, the next save deletes no
+        // file and drops no folder from the index.
+        QFETCH(QString, broken);
+        ArchiveWindow a;
+        const QStringList names{u"1.bkm"_s, u"2.bkm"_s, u"Book.bkm"_s};
+        QMap<QString, QByteArray> before;
+        for (const QString& n : names)
+            before.insert(n, archivetest::readAll(a.path(n)));
+        if (broken == u"2.bkm"_s) {
+            QVERIFY(QFile::remove(a.path(broken)));
+            QVERIFY(QDir(a.fx.app.AppPath).mkdir(broken));
+        } else {
+            filestore::setFaultHook([broken](filestore::FileOp op, const QString& path) {
+                return op == filestore::FileOp::Read && QFileInfo(path).fileName() == broken;
+            });
+        }
+        a.w->mn_Laden_Click();
+        filestore::setFaultHook({});
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QVERIFY2(a.fx.platform.boxes[0].text.contains(broken), qPrintable(a.fx.platform.boxes[0].text));
+        if (broken == u"2.bkm"_s) {
+            // The other folder loads; the unread one is shown without bookmarks and
+            // takes none, since saving it would replace its file.
+            QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s);
+            a.select(u"2@"_s);
+            QVERIFY(!a.w->AddBkmToArchive(u"N"_s, u"http://n/"_s, QString()));
+            QCOMPARE(a.fx.platform.boxes.size(), 2);
+            QVERIFY(a.fx.platform.boxes[1].text.contains(u"Zweiter"_s));
+            QCOMPARE(a.modelWalk(), a.treeWalk());
+        } else {
+            QCOMPARE(a.treeWalk(), QString());
+        }
+
+        // A new folder, then save and close.
+        const int shown = int(a.fx.platform.boxes.size());
+        a.select(u"0@"_s);
+        a.w->mn_AddOrdner_Click();
+        if (a.tree()->isEditingLabel())
+            QVERIFY(a.finishEdit(a.editor()->text(), Qt::Key_Escape));
+        if (broken == u"Book.bkm"_s) {
+            // Refused, with the reason and what helps.
+            QCOMPARE(a.fx.platform.boxes.size(), shown + 1);
+            QVERIFY(a.fx.platform.boxes.last().text.contains(u"Laden"_s));
+            QCOMPARE(a.treeWalk(), QString());
+        }
+        a.w->mn_Speichern_Click();
+        a.fx.platform.boxAnswers = {QMessageBox::Yes};
+        a.w->close();
+
+        for (const QString& n : names) {
+            if (n == broken && broken == u"2.bkm"_s)
+                QVERIFY(QFileInfo(a.path(n)).isDir());
+            else if (n == u"Book.bkm"_s && broken == u"2.bkm"_s)
+                // Rewritten with the new folder, and still listing both old ones.
+                QCOMPARE(archivetest::readAll(a.path(n)),
+                         archivetest::indexRecord(3, 1, "Neuer Ordner", "3.bkm") +
+                             archivetest::indexRecord(1, 2, "Erster", "1.bkm") +
+                             archivetest::indexRecord(2, 3, "Zweiter", "2.bkm"));
+            else
+                QCOMPARE(archivetest::readAll(a.path(n)), before.value(n));
+        }
+    }
+
+    void defaultArchiveWriteFailureSaysSo()
+    {
+        filestore::setFaultHook([](filestore::FileOp op, const QString& path) {
+            return op == filestore::FileOp::Write && QFileInfo(path).fileName() == u"1.bkm"_s;
+        });
+        ArchiveWindow a(false);
+        filestore::setFaultHook({});
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        const QString text = a.fx.platform.boxes[0].text;
+        QVERIFY2(text.startsWith(u"Das Standardarchiv konnte nicht angelegt werden:\n"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"1.bkm"_s) && text.contains(u"geschrieben"_s), qPrintable(text));
+        QCOMPARE(a.tree()->nodeCount(), 1);
+        // Loading again, with the fault gone, writes it and shows it.
+        a.w->mn_Laden_Click();
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QCOMPARE(a.tree()->nodeCount(), 5);
+    }
+
+    void folderExportTakesTheSelectedFolder()
+    {
+        // Every command acts on the selected node, the folder export too, also where the
+        // tree's current node lies elsewhere.
+        ArchiveWindow a;
+        QWindow* win = a.w->windowHandle();
+        QTest::mouseClick(win, Qt::LeftButton, {}, a.tree()->viewport()->mapTo(a.w, at(a, u"1@"_s)));
+        QCOMPARE(a.tree()->selectedNode(), a.node(u"1@"_s));
+        a.tree()->setCurrentItem(a.node(u"2@"_s), 0, QItemSelectionModel::NoUpdate);
+        QCOMPARE(a.tree()->selectedNode(), a.node(u"1@"_s));
+
+        const QString file = a.path(u"ordner.txt"_s);
+        a.fx.platform.fileAnswers = {file};
+        a.fx.platform.boxAnswers = {QMessageBox::No};
+        a.w->mn_expdetText->trigger();
+        QCOMPARE(a.fx.platform.fileDialogs.size(), 1);
+        const QByteArray written = archivetest::readAll(file);
+        QVERIFY2(written.contains("http://a.example/") && !written.contains("Zweiter"), written.constData());
     }
 
     void enablingTables_data()
@@ -90,9 +211,10 @@ private Q_SLOTS:
         QFETCH(QString, select);
         QFETCH(QString, expected);
         ArchiveWindow a;
-        const QList<QAction*> actions{a.w->mn_AddOrdner, a.w->mn_DelOrdner, a.w->mn_AttrOrdner,
-                                      a.w->mn_exportdetail->menuAction(), nullptr, a.w->mn_OpenAllBkm,
-                                      a.w->mn_OpenBkm, a.w->mn_Hinzufuegen, a.w->mn_Loeschen, a.w->mn_Eigenschaften};
+        const QList<QAction*> actions{
+            a.w->mn_AddOrdner, a.w->mn_DelOrdner,    a.w->mn_AttrOrdner, a.w->mn_exportdetail->menuAction(),
+            nullptr,           a.w->mn_OpenAllBkm,   a.w->mn_OpenBkm,    a.w->mn_Hinzufuegen,
+            a.w->mn_Loeschen,  a.w->mn_Eigenschaften};
         // Run twice from opposite starting states, so "unchanged" is seen as such.
         for (bool start : {true, false}) {
             for (QAction* act : actions) {
@@ -133,7 +255,8 @@ private Q_SLOTS:
         bool openEnabled = false;
         QTimer::singleShot(0, a.w, [&] {
             seen = QString::number(a.w->mn_Ordner->menuAction()->isVisible()) +
-                   QString::number(a.w->mn_tz5->isVisible()) + QString::number(a.w->mn_Bookmark->menuAction()->isVisible());
+                   QString::number(a.w->mn_tz5->isVisible()) +
+                   QString::number(a.w->mn_Bookmark->menuAction()->isVisible());
             openEnabled = a.w->mn_OpenBkm->isEnabled();
             a.w->mn_Modify->close();
         });
@@ -154,7 +277,8 @@ private Q_SLOTS:
         a.node(u"1@"_s)->setExpanded(true);
         QWidget* vp = a.tree()->viewport();
         auto move = [&](const QPoint& p) {
-            QMouseEvent e(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent e(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
             QCoreApplication::sendEvent(vp, &e);
             return a.w->statusPanel()->text();
         };
@@ -186,23 +310,24 @@ private Q_SLOTS:
         const QString base = u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s;
         QTest::newRow("folder with root selected is first")
             << u"sel 0@; addDir"_s << u"3@ Neuer Ordner, "_s + base;
-        QTest::newRow("folder with nothing selected is first") << u"sel -; addDir; addDir"_s
-                                                                  << u"3@ Neuer Ordner, 4@ Neuer Ordner (1), "_s + base;
+        QTest::newRow("folder with nothing selected is first")
+            << u"sel -; addDir; addDir"_s << u"3@ Neuer Ordner, 4@ Neuer Ordner (1), "_s + base;
         QTest::newRow("folder after the selected folder")
             << u"sel 1@; addDir"_s << u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 3@ Neuer Ordner, 2@ Zweiter"_s;
         QTest::newRow("bookmark first in its folder")
             << u"sel 1@; addBkm N"_s << u"1@ Erster, 1@4 N, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s;
         QTest::newRow("bookmark after the selected one")
             << u"sel 1@2; addBkm N"_s << u"1@ Erster, 1@1 A, 1@2 B, 1@4 N, 1@3 C, 2@ Zweiter"_s;
-        QTest::newRow("bookmark into an empty folder") << u"sel 2@; addBkm N; addBkm M"_s << base + u", 2@2 M, 2@1 N"_s;
-        QTest::newRow("numbers are not reused") << u"sel 1@3; delBkm; sel 1@2; addBkm N"_s
-                                                << u"1@ Erster, 1@1 A, 1@2 B, 1@4 N, 2@ Zweiter"_s;
+        QTest::newRow("bookmark into an empty folder")
+            << u"sel 2@; addBkm N; addBkm M"_s << base + u", 2@2 M, 2@1 N"_s;
+        QTest::newRow("numbers are not reused")
+            << u"sel 1@3; delBkm; sel 1@2; addBkm N"_s << u"1@ Erster, 1@1 A, 1@2 B, 1@4 N, 2@ Zweiter"_s;
         QTest::newRow("empty folder deleted") << u"sel 2@; delDir"_s << u"1@ Erster, 1@1 A, 1@2 B, 1@3 C"_s;
         QTest::newRow("full folder deleted") << u"sel 1@; delDir"_s << u"2@ Zweiter"_s;
-        QTest::newRow("folder renamed") << u"sel 2@; rename Dritter"_s
-                                        << u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Dritter"_s;
-        QTest::newRow("bookmark changed") << u"sel 1@1; update Neu"_s
-                                          << u"1@ Erster, 1@1 Neu, 1@2 B, 1@3 C, 2@ Zweiter"_s;
+        QTest::newRow("folder renamed")
+            << u"sel 2@; rename Dritter"_s << u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Dritter"_s;
+        QTest::newRow("bookmark changed")
+            << u"sel 1@1; update Neu"_s << u"1@ Erster, 1@1 Neu, 1@2 B, 1@3 C, 2@ Zweiter"_s;
         QTest::newRow("bookmark with root selected") << u"sel 0@; addBkm N"_s << base;
         QTest::newRow("folder with a bookmark selected") << u"sel 1@1; addDir"_s << base;
         QTest::newRow("commands with nothing selected")
@@ -263,26 +388,77 @@ private Q_SLOTS:
         QVERIFY(!a.w->IsArchiveEdit());
     }
 
-    void tooManyNumbersAreRefused()
+    void folderKeysPastSixteenBits()
     {
+        // Every folder ever created used up a key. Past 32767 a new folder still comes:
+        // its key (and file name) keeps counting, its number is one no folder has.
         ArchiveWindow a;
-        const QString before = a.treeWalk();
         a.w->book().setSequenzMax(32767);
+        a.select(u"1@"_s);
+        a.w->mn_AddOrdner_Click();
+        QVERIFY(a.tree()->isEditingLabel());
+        QVERIFY(a.finishEdit(u"Neu"_s));
+        QVERIFY(a.fx.platform.boxes.isEmpty());
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 3@ Neu, 2@ Zweiter"_s);
+        QCOMPARE(a.modelWalk(), a.treeWalk());
+        const auto t = a.w->book().colThema()->Item(2);
+        QCOMPARE(t->Sequenz(), 32768);
+        QCOMPARE(t->FileName(), u"32768.bkm"_s);
+        a.select(u"3@"_s);
+        QVERIFY(a.w->AddBkmToArchive(u"N"_s, u"http://n/"_s, QString()));
+
+        // Saved and loaded again, as stored: the key stays, the numbers are positions.
+        a.w->mn_Speichern_Click();
+        QVERIFY(a.fx.platform.boxes.isEmpty());
+        QCOMPARE(archivetest::readAll(a.path(u"Book.bkm"_s)).mid(336, 336),
+                 archivetest::indexRecord(32768, 2, "Neu", "32768.bkm"));
+        QCOMPARE(archivetest::readAll(a.path(u"32768.bkm"_s)).size(), 722);
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Neu, 2@1 N, 3@ Zweiter"_s);
         a.select(u"0@"_s);
         a.w->mn_AddOrdner_Click();
+        QVERIFY(a.finishEdit(u"Noch einer"_s));
+        QCOMPARE(a.w->book().colThema()->Item(1)->Sequenz(), 32769);
+        QCOMPARE(a.modelWalk(), a.treeWalk());
+    }
+
+    void tooManyNumbersAreRefused()
+    {
+        // What the message advises must be what helps.
+        ArchiveWindow a;
+        // A folder whose bookmark counter ran out: saving, which loads again, renumbers.
         a.w->book().colThema()->Item(1)->setItCounter(32767);
         a.select(u"1@"_s);
-        a.w->AddBkmToArchive(u"N"_s, u"http://n"_s, QString());
-        QCOMPARE(a.treeWalk(), before);
-        QCOMPARE(a.modelWalk(), before);
-        QCOMPARE(a.fx.platform.boxes.size(), 2);
-        QVERIFY(a.fx.platform.boxes[0].text.contains(u"zu viele Ordner"_s));
-        QVERIFY(a.fx.platform.boxes[1].text.contains(u"zu viele Bookmarks"_s));
-        for (const auto& b : a.fx.platform.boxes) {
-            QCOMPARE(b.title, u"Meldung"_s);
-            QVERIFY(b.text.contains(u"speichern"_s) && b.text.contains(u"neu"_s));
+        QVERIFY(!a.w->AddBkmToArchive(u"N"_s, u"http://n"_s, QString()));
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QVERIFY(a.fx.platform.boxes[0].text.contains(u"zu viele Bookmarks"_s));
+        QVERIFY(a.fx.platform.boxes[0].text.contains(u"speichern"_s) &&
+                a.fx.platform.boxes[0].text.contains(u"neu"_s));
+        a.w->mn_Speichern_Click();
+        a.select(u"1@"_s);
+        QVERIFY(a.w->AddBkmToArchive(u"N"_s, u"http://n"_s, QString()));
+        QVERIFY(a.node(u"1@4"_s));
+
+        // An archive that holds as many folders as there are numbers: only deleting helps.
+        auto full = std::make_shared<ThemaCollection>();
+        for (int i = 0; i < 32767; ++i) {
+            auto t = std::make_shared<Thema>();
+            t->setNr(i + 1);
+            full->Add(t);
         }
-        QVERIFY(!a.w->IsArchiveEdit());
+        const auto kept = a.w->book().colThema();
+        a.w->book().setColThema(full);
+        a.select(u"0@"_s);
+        QVERIFY(!a.w->AddDirToArchive(u"X"_s));
+        QCOMPARE(a.fx.platform.boxes.size(), 2);
+        const QString text = a.fx.platform.boxes[1].text;
+        QVERIFY2(text.contains(u"zu viele Ordner"_s) && text.contains(u"Löschen"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"speichern"_s), qPrintable(text));
+        QCOMPARE(full->Count(), 32767);
+        a.w->book().setColThema(kept);
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@4 N, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s);
+        QCOMPARE(a.modelWalk(), a.treeWalk());
+        for (const auto& b : a.fx.platform.boxes)
+            QCOMPARE(b.title, u"Meldung"_s);
     }
 
     void newFolderNamesSkipEveryTakenName()
@@ -307,7 +483,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message"); // empty: accepted
         QTest::addColumn<QString>("stored");
-        const QString exists = u"Der Ordner mit dem Namen '%1' existiert schon !\nBitte wählen Sie einen anderen Namen."_s;
+        const QString exists =
+            u"Der Ordner mit dem Namen '%1' existiert schon !\nBitte wählen Sie einen anderen Namen."_s;
         QTest::newRow("other folder") << u"Erster"_s << exists.arg(u"Erster"_s) << u"Zweiter"_s;
         QTest::newRow("root") << u"Archiv"_s << exists.arg(u"Archiv"_s) << u"Zweiter"_s;
         QTest::newRow("bookmark title") << u" B "_s << exists.arg(u"B"_s) << u"Zweiter"_s;
@@ -347,6 +524,79 @@ private Q_SLOTS:
         QVERIFY(a.fx.app.AcceptHandoff);
     }
 
+    void labelEditWithKeysAndClicks_data()
+    {
+        QTest::addColumn<bool>("byClick"); // a click on the selected folder, else F2
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("endKey");
+        QTest::addColumn<QString>("message"); // empty: none
+        QTest::addColumn<QString>("stored");
+        const QString exists =
+            u"Der Ordner mit dem Namen 'Erster' existiert schon !\nBitte wählen Sie einen anderen Namen."_s;
+        QTest::newRow("F2, Enter") << false << u"Dritter"_s << int(Qt::Key_Return) << QString()
+                                   << u"Dritter"_s;
+        QTest::newRow("F2, keypad Enter")
+            << false << u"Dritter"_s << int(Qt::Key_Enter) << QString() << u"Dritter"_s;
+        QTest::newRow("F2, Esc") << false << u"Dritter"_s << int(Qt::Key_Escape) << QString() << u"Zweiter"_s;
+        QTest::newRow("click, Enter")
+            << true << u"Dritter"_s << int(Qt::Key_Return) << QString() << u"Dritter"_s;
+        QTest::newRow("click, Esc") << true << u"Dritter"_s << int(Qt::Key_Escape) << QString()
+                                    << u"Zweiter"_s;
+        QTest::newRow("taken name") << false << u"Erster"_s << int(Qt::Key_Return) << exists << u"Zweiter"_s;
+        QTest::newRow("spaces only") << false << u"   "_s << int(Qt::Key_Return)
+                                     << u"Der Ordner muß einen Namen haben !"_s << u"Zweiter"_s;
+    }
+    void labelEditWithKeysAndClicks()
+    {
+        // Keys and clicks go to the archive window's QWindow, as the window system
+        // delivers them: Qt routes them to the tree and then to its label editor.
+        QFETCH(bool, byClick);
+        QFETCH(QString, typed);
+        QFETCH(int, endKey);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        ArchiveWindow a;
+        QWindow* win = a.w->windowHandle();
+        const QPoint folder = a.tree()->viewport()->mapTo(a.w, at(a, u"2@"_s));
+        QTest::mouseClick(win, Qt::LeftButton, {}, folder);
+        QCOMPARE(a.tree()->selectedNode(), a.node(u"2@"_s));
+        QVERIFY(!a.editor());
+        if (byClick) {
+            QTest::qWait(QApplication::doubleClickInterval() + 20); // a click of its own
+            QTest::mouseClick(win, Qt::LeftButton, {}, folder);
+            QTRY_VERIFY(a.editor());
+        } else {
+            QTest::keyClick(win, Qt::Key_F2);
+            QVERIFY(a.editor());
+        }
+        QCOMPARE(a.editor()->text(), u"Zweiter"_s);
+        QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+        typeInto(win, typed);
+        QCOMPARE(a.editor()->text(), typed);
+        QTest::keyClick(win, Qt::Key(endKey), endKey == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        if (!message.isEmpty()) {
+            QCOMPARE(a.fx.platform.boxes.size(), 1);
+            QCOMPARE(a.fx.platform.boxes[0].text, message);
+            // The edit starts again, on the old name; Esc leaves it.
+            QVERIFY(a.editor());
+            QTest::keyClick(win, Qt::Key_Escape);
+        } else {
+            QVERIFY(a.fx.platform.boxes.isEmpty());
+        }
+        QVERIFY(!a.tree()->isEditingLabel());
+        QCOMPARE(a.node(u"2@"_s)->text(0), stored);
+        QCOMPARE(a.w->book().colThema()->Item(2)->DirName(), stored);
+        QCOMPARE(a.w->IsArchiveEdit(), stored != u"Zweiter"_s);
+        QVERIFY(a.w->isVisible()); // the Esc went to the editor, not to the tree
+
+        // A bookmark's title is not edited in the tree: F2 on it opens no editor.
+        a.node(u"1@"_s)->setExpanded(true);
+        QTest::mouseClick(win, Qt::LeftButton, {}, a.tree()->viewport()->mapTo(a.w, at(a, u"1@2"_s)));
+        QCOMPARE(a.tree()->selectedNode(), a.node(u"1@2"_s));
+        QTest::keyClick(win, Qt::Key_F2);
+        QVERIFY(!a.editor());
+    }
+
     void closingAsks_data()
     {
         QTest::addColumn<bool>("yes");
@@ -384,7 +634,8 @@ private Q_SLOTS:
         ArchiveWindow a;
         a.select(u"1@"_s);
         a.w->AddBkmToArchive(u"N"_s, u"http://n/"_s, QString());
-        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
+        filestore::setFaultHook(
+            [](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
 
         a.w->mn_Speichern_Click();
         QCOMPARE(a.fx.platform.boxes.size(), 1);

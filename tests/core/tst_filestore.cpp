@@ -5,8 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using filestore::FileOp;
@@ -78,6 +86,118 @@ private Q_SLOTS:
         QVERIFY(!r.error.isEmpty());
         QVERIFY(QFileInfo(dir.filePath(u"sub"_s)).isDir());
         QCOMPARE(contents(dir.filePath(u"plain"_s)), QByteArray("x"));
+    }
+
+    void temporaryNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("index") << u"Book.bkm.tamarex-0123456789abcdef.tmp"_s << true;
+        QTest::newRow("preferences") << u"Pref.mbp.tamarex-fedcba9876543210.tmp"_s << true;
+        QTest::newRow("hidden file") << u".x.tamarex-0000000000000000.tmp"_s << true;
+        QTest::newRow("another program's") << u"Book.bkm.Ab12Cd"_s << false;
+        QTest::newRow("backup") << u"Book.bkm.bak"_s << false;
+        QTest::newRow("upper case") << u"Book.bkm.tamarex-0123456789ABCDEF.tmp"_s << false;
+        QTest::newRow("15 digits") << u"Book.bkm.tamarex-0123456789abcde.tmp"_s << false;
+        QTest::newRow("17 digits") << u"Book.bkm.tamarex-0123456789abcdef0.tmp"_s << false;
+        QTest::newRow("not hex") << u"Book.bkm.tamarex-0123456789abcdeg.tmp"_s << false;
+        QTest::newRow("trailing") << u"Book.bkm.tamarex-0123456789abcdef.tmp~"_s << false;
+        QTest::newRow("no file name") << u".tamarex-0123456789abcdef.tmp"_s << false;
+        QTest::newRow("folder file") << u"1.bkm"_s << false;
+    }
+    void temporaryNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, ours);
+        QCOMPARE(filestore::isTemporaryName(name), ours);
+        QTemporaryDir dir;
+        QVERIFY(filestore::replace(dir.filePath(name), "x"));
+        QCOMPARE(filestore::removeStaleTemporaries(dir.path()), ours ? 1 : 0);
+        QCOMPARE(QFile::exists(dir.filePath(name)), !ours);
+    }
+
+    void onlyStalePlainFilesAreRemoved()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir outside;
+        const QString stale = u"Book.bkm.tamarex-0123456789abcdef.tmp"_s;
+        // A folder, and a link to a file elsewhere, of a temporary's name stay.
+        QVERIFY(QDir(dir.path()).mkdir(u"1.bkm.tamarex-0123456789abcdef.tmp"_s));
+        QVERIFY(filestore::replace(outside.filePath(u"target"_s), "keep"));
+        QVERIFY(QFile::link(outside.filePath(u"target"_s),
+                            dir.filePath(u"2.bkm.tamarex-0123456789abcdef.tmp"_s)));
+        // One that a save still holds stays until that save lets go of it.
+        QVERIFY(filestore::replace(dir.filePath(stale), "partial"));
+        const int held = ::open(QFile::encodeName(dir.filePath(stale)).constData(), O_RDONLY);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+        QCOMPARE(filestore::removeStaleTemporaries(dir.path()), 0);
+        QVERIFY(QFile::exists(dir.filePath(stale)));
+        ::close(held);
+        QCOMPARE(filestore::removeStaleTemporaries(dir.path()), 1);
+        QVERIFY(!QFile::exists(dir.filePath(stale)));
+        QVERIFY(QFileInfo(dir.filePath(u"1.bkm.tamarex-0123456789abcdef.tmp"_s)).isDir());
+        QVERIFY(QFileInfo(dir.filePath(u"2.bkm.tamarex-0123456789abcdef.tmp"_s)).isSymLink());
+        QCOMPARE(contents(outside.filePath(u"target"_s)), QByteArray("keep"));
+    }
+
+    void killedSaveLeavesOnlyAStaleTemporary()
+    {
+        // A save killed just before its rename: the old file is whole, and the one other
+        // file is a temporary that the cleanup removes.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Book.bkm"_s);
+        QVERIFY(filestore::replace(path, "old"));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            filestore::setFaultHook([](FileOp op, const QString&) {
+                if (op == FileOp::Rename)
+                    ::raise(SIGKILL);
+                return false;
+            });
+            (void)filestore::replace(path, "new content");
+            ::_exit(0);
+        }
+        QVERIFY(pid > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(contents(path), QByteArray("old"));
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(names.size(), 2);
+        const QString temp = names.at(names.at(0) == u"Book.bkm"_s ? 1 : 0);
+        QVERIFY2(filestore::isTemporaryName(temp) && temp.startsWith(u"Book.bkm."_s), qPrintable(temp));
+        QCOMPARE(contents(dir.filePath(temp)), QByteArray("new content"));
+        QCOMPARE(filestore::removeStaleTemporaries(dir.path()), 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"Book.bkm"_s});
+    }
+
+    void longNames()
+    {
+        // The longest name a folder takes, in letters of two and three bytes.
+        QTemporaryDir dir;
+        for (const QString& name : {QString(127, u'ä'), QString(85, u'€')}) {
+            QVERIFY(filestore::replace(dir.filePath(name), "x"));
+            QCOMPARE(contents(dir.filePath(name)), QByteArray("x"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    void replaceKeepsPermissionsAndLinks()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Pref.mbp"_s);
+        QVERIFY(filestore::replace(path, "one"));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(filestore::replace(path, "two"));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0640));
+        const QString link = dir.filePath(u"link"_s);
+        QVERIFY(QFile::link(path, link));
+        QVERIFY(filestore::replace(link, "three"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(contents(path), QByteArray("three"));
     }
 
     void readAndRemove()

@@ -3,9 +3,11 @@
 // takes; then the archive on disk must load completely, every folder as its old or its
 // new version, never a short or mixed file. The two versions alternate, so each round
 // starts from whatever the last kill left. TAMAREX_CRASH_KILLS sets the number of
-// rounds (1000 unless set).
+// rounds (1000 unless set). A killed save may leave its temporary file; the next load
+// must have removed it.
 
 #include "archive/book.h"
+#include "core/filestore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -65,7 +67,8 @@ int whichVersion(const Thema& loaded, const std::shared_ptr<ThemaCollection> ver
         for (int i = 1; same && i <= expected->Count(); ++i) {
             const auto a = bookmarks->Item(i);
             const auto b = expected->Item(i);
-            same = a->Nr() == b->Nr() && a->Titel() == b->Titel() && a->Url() == b->Url() && a->Info() == b->Info();
+            same = a->Nr() == b->Nr() && a->Titel() == b->Titel() && a->Url() == b->Url() &&
+                   a->Info() == b->Info();
         }
         if (same)
             return v;
@@ -122,11 +125,13 @@ private Q_SLOTS:
         QVERIFY(WIFEXITED(first) && WEXITSTATUS(first) == 0);
         const qint64 saveUs = qMax<qint64>(timer.nsecsElapsed() / 1000, 1000);
 
-        const quint64 seed = qEnvironmentVariableIsSet("TAMAREX_SEED") ? qEnvironmentVariableIntValue("TAMAREX_SEED")
-                                                                        : QRandomGenerator::global()->generate();
+        const quint64 seed = qEnvironmentVariableIsSet("TAMAREX_SEED")
+                                 ? qEnvironmentVariableIntValue("TAMAREX_SEED")
+                                 : QRandomGenerator::global()->generate();
         QRandomGenerator rng(seed);
         int mixed = 0;
         int completed = 0;
+        int leftBehind = 0;
         for (int round = 0; round < rounds; ++round) {
             const QString where = u"round %1, seed %2"_s.arg(round).arg(seed);
             const qint64 delay = qint64(rng.bounded(double(saveUs) * 1.1));
@@ -136,9 +141,18 @@ private Q_SLOTS:
                 ++completed;
             }
 
+            const auto temporaries = [&] {
+                int n = 0;
+                for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+                    n += filestore::isTemporaryName(name);
+                return n;
+            };
+            leftBehind += temporaries();
             Book book(dir.path());
             const LoadResult loaded = book.LoadAllThema();
             QVERIFY2(loaded.result && loaded.found, qPrintable(where));
+            // What the killed save left behind has gone with the load.
+            QVERIFY2(temporaries() == 0, qPrintable(where));
             QVERIFY2(book.colThema()->Count() == kFolders, qPrintable(where));
             bool seen[2] = {false, false};
             for (int pos = 1; pos <= kFolders; ++pos) {
@@ -146,15 +160,17 @@ private Q_SLOTS:
                 QVERIFY2(t->LoadBookmarks(dir.path()), qPrintable(where));
                 const int v = whichVersion(*t, versions, pos);
                 QVERIFY2(v >= 0, qPrintable(where + u": folder %1 is neither version"_s.arg(pos)));
-                QVERIFY2(t->DirName() == versions[0]->Item(pos)->DirName()
-                             || t->DirName() == versions[1]->Item(pos)->DirName(),
+                QVERIFY2(t->DirName() == versions[0]->Item(pos)->DirName() ||
+                             t->DirName() == versions[1]->Item(pos)->DirName(),
                          qPrintable(where + u": folder name %1"_s.arg(t->DirName())));
                 seen[v] = true;
             }
             mixed += seen[0] && seen[1];
         }
-        qInfo("%d saves killed (%d of them halfway, %d finished first), save time %lld us, seed %llu", rounds, mixed,
-              completed, saveUs, seed);
+        qInfo(
+            "%d saves killed (%d of them halfway, %d finished first, %d temporary files removed by the next "
+            "load), save time %lld us, seed %llu",
+            rounds, mixed, completed, leftBehind, saveUs, seed);
     }
 };
 
