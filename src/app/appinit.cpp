@@ -3,6 +3,7 @@
 #include "app/appglobals.h"
 #include "app/handoff.h"
 #include "app/mdiform1.h"
+#include "core/filestore.h"
 #include "core/twips.h"
 
 #include <QDir>
@@ -67,6 +68,8 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
         title = HandoffProtocol::FindAppWindow(app.AppTitle, captions);
     } else {
         app.SecondInstance = false;
+        // Saves killed with an earlier run leave their temporaries; only ours go.
+        (void)filestore::removeStaleTemporaries(app.AppPath);
         app.AppPref = std::make_unique<Prefer>(app.AppPath, app.LizenzPath);
         const FileResult loaded = app.AppPref->LoadPref();
         if (!loaded) {

@@ -249,6 +249,24 @@ private Q_SLOTS:
         QCOMPARE(navigations(frame.get()), QStringList{u"Navigate:"_s + fx->app.LizenzPath});
     }
 
+    // A save killed in an earlier run left its temporary; the next start takes it away
+    // and nothing that only looks like one.
+    void staleTemporariesGoAtStart()
+    {
+        const QDir dir(fx->app.AppPath);
+        const QString stale = u"Pref.mbp.tamarex-0123456789abcdef.tmp"_s;
+        const QString lookalike = u"Pref.mbp.tamarex-notours.tmp"_s;
+        for (const QString& name : {stale, lookalike}) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        std::unique_ptr<MDIForm1> frame(AppInit::Main(fx->app, QString()));
+        QVERIFY(frame);
+        QVERIFY(!dir.exists(stale));
+        QVERIFY(dir.exists(lookalike));
+    }
+
     void unreadablePreferencesEndStartUp()
     {
         QVERIFY(QDir(fx->app.AppPath).mkdir(u"Pref.mbp"_s));
