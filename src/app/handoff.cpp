@@ -2,7 +2,7 @@
 
 #include "app/appglobals.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
+#include "platform/platform.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "app/appglobals.h"
 #include "app/appinit.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
 #include "browser/webengineview.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -2,10 +2,10 @@
 
 #include "app/appglobals.h"
 #include "app/handoff.h"
-#include "app/platform.h"
 #include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
 #include "core/twips.h"
+#include "platform/platform.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -157,10 +157,6 @@ public:
     // then its first file does.
     void Form_OLEDragDrop(const QMimeData* data);
 
-    // The program and arguments that show the desktop's network and proxy settings,
-    // or an empty program when this system has none.
-    static std::pair<QString, QStringList> internetOptionsCommand();
-
     void Form_Load();
     void Form_Activate();
 

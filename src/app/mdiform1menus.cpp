@@ -3,13 +3,13 @@
 #include "app/appglobals.h"
 #include "app/frmabout.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
 #include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
 #include "core/dropdata.h"
 #include "core/sitesettings.h"
 #include "core/twips.h"
 #include "history/frmhistory.h"
+#include "platform/platform.h"
 #include "settings/frmeinstell.h"
 
 #include <QAction>
@@ -22,8 +22,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -432,12 +430,10 @@ void MDIForm1::mn_Email_Click()
         return;
     }
 
-    // The text is a command line: the program, then its arguments, quoted as a shell
-    // would quote them.
-    QStringList args = QProcess::splitCommand(mailClient);
-    const QString program = args.isEmpty() ? QString() : args.takeFirst();
-    const Platform::LaunchResult result =
-        program.isEmpty() ? Platform::LaunchResult::NotFound : platform->startDetached(program, args);
+    const CommandLine mail = Platform::splitCommand(mailClient);
+    const Platform::LaunchResult result = mail.program.isEmpty()
+                                              ? Platform::LaunchResult::NotFound
+                                              : platform->startDetached(mail.program, mail.arguments);
     if (result == Platform::LaunchResult::NotFound) {
         LockFrame(true);
         platform->messageBox(this, QMessageBox::Warning, u"Meldung"_s,
@@ -447,43 +443,13 @@ void MDIForm1::mn_Email_Click()
     }
 }
 
-std::pair<QString, QStringList> MDIForm1::internetOptionsCommand()
-{
-#ifdef Q_OS_WIN
-    return {u"rundll32.exe"_s, {u"shell32.dll,Control_RunDLL"_s, u"inetcpl.cpl,,0"_s}};
-#else
-    struct Candidate
-    {
-        QString program;
-        QStringList arguments;
-        bool kde;
-    };
-    const Candidate candidates[] = {
-        {u"gnome-control-center"_s, {u"network"_s}, false},
-        {u"systemsettings"_s, {u"kcm_proxy"_s}, true},
-        {u"systemsettings5"_s, {u"proxy"_s}, true},
-    };
-    // On a KDE desktop its own settings come first, elsewhere GNOME's.
-    const bool onKde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(u"KDE"_s, Qt::CaseInsensitive);
-    for (const bool wantKde : {onKde, !onKde}) {
-        for (const Candidate& c : candidates) {
-            if (c.kde != wantKde)
-                continue;
-            const QString found = QStandardPaths::findExecutable(c.program);
-            if (!found.isEmpty())
-                return {found, c.arguments};
-        }
-    }
-    return {};
-#endif
-}
-
 void MDIForm1::mn_IEProp_Click()
 {
-    const auto [program, arguments] = internetOptionsCommand();
-    if (program.isEmpty() || !m_app.platform)
+    const CommandLine settings = Platform::internetOptionsCommand();
+    if (settings.program.isEmpty() || !m_app.platform)
         return;
-    (void)m_app.platform->startDetached(program, arguments); // failures are of no concern here
+    (void)m_app.platform->startDetached(settings.program,
+                                        settings.arguments); // failures are of no concern here
 }
 
 // ---- About and the maker's site ---------------------------------------------------

@@ -2,9 +2,9 @@
 
 #include "app/appglobals.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
 #include "archive/archiveexport.h"
 #include "archive/book.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QDir>

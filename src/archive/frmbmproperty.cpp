@@ -2,10 +2,10 @@
 
 #include "app/appglobals.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
 #include "core/twips.h"
+#include "platform/platform.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -2,13 +2,13 @@
 
 #include "app/appglobals.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
 #include "archive/archivefiles.h"
 #include "archive/archivetree.h"
 #include "archive/exportcommands.h"
 #include "archive/frmbmproperty.h"
 #include "core/dropdata.h"
 #include "core/twips.h"
+#include "platform/platform.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "browser/downloadmanager.h"
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,11 +2,11 @@
 
 #include "app/appglobals.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
 #include "browser/addresstext.h"
 #include "browser/webview.h"
 #include "core/dropdata.h"
 #include "core/textutil.h"
+#include "platform/platform.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -3,11 +3,11 @@
 
 #include "app/appglobals.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
 #include "browser/downloadmanager.h"
 #include "browser/findbar.h"
 #include "browser/frmbrowser.h"
 #include "browser/webview.h"
+#include "platform/platform.h"
 
 #include <QPrinter>
 

@@ -4,7 +4,7 @@
 // engine adapter calls it and acts on the answers. Every dialog goes through the
 // platform layer with the frame locked around it.
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 #include <QHash>
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "app/appglobals.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
 #include "core/sitesettings.h"
+#include "platform/platform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -275,7 +274,7 @@ void frmEinstell::Command2_Click()
     // Picking an existing program is the point: no question about replacing it.
     request.confirmOverwrite = false;
     if (m_commonDialogFileName.isEmpty()) {
-        const QString program = QProcess::splitCommand(Text3->text()).value(0);
+        const QString program = Platform::splitCommand(Text3->text()).program;
         const QFileInfo info(program);
         if (info.isAbsolute() && info.dir().exists())
             request.directory = info.absolutePath();

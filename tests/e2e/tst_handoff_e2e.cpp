@@ -6,10 +6,10 @@
 #include "app/appinit.h"
 #include "app/handoff.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
 #include "browser/frmbrowser.h"
 #include "browser/webengineview.h"
 #include "browser/webview.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QClipboard>
