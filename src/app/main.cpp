@@ -4,6 +4,7 @@
 #include "app/appinit.h"
 #include "app/mdiform1.h"
 #include "browser/webengineview.h"
+#include "core/version.h"
 #include "platform/platform.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@ int main(int argc, char* argv[])
     WebEngineView::prepareProcess();
     QApplication a(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamarex"));
-    QApplication::setApplicationVersion(QStringLiteral("5.3.5"));
+    QApplication::setApplicationVersion(QStringLiteral(TAMAREX_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tamarex"));
 
     // German texts for the standard buttons of message boxes and file dialogs.
