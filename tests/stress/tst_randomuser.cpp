@@ -7,7 +7,7 @@
 // checked. A failure prints the seed and the shortest action list found that still
 // fails.
 //
-// TAMAREX_STRESS_SECONDS bounds the run (20 unless set), TAMAREX_STRESS_ACTIONS the
+// TAMAREX_STRESS_SECONDS bounds the run (DefaultSeconds unless set), TAMAREX_STRESS_ACTIONS the
 // number of actions (no bound unless set), TAMAREX_SEED fixes the first session's seed,
 // TAMAREX_STRESS_TRACE prints every action as it starts.
 
@@ -590,9 +590,11 @@ private Q_SLOTS:
 
     void randomUser()
     {
+        // The length of the run in `make test` and a plain ctest; README states it.
+        constexpr qint64 DefaultSeconds = 90;
         const qint64 seconds = qEnvironmentVariableIsSet("TAMAREX_STRESS_SECONDS")
                                    ? qEnvironmentVariableIntValue("TAMAREX_STRESS_SECONDS")
-                                   : 20;
+                                   : DefaultSeconds;
         const qint64 maxActions = qEnvironmentVariableIsSet("TAMAREX_STRESS_ACTIONS")
                                       ? qEnvironmentVariableIntValue("TAMAREX_STRESS_ACTIONS")
                                       : std::numeric_limits<qint64>::max();
