@@ -6,11 +6,11 @@
 // inserted in one bulk per folder. And one MouseMove over a bookmark against one hit
 // test. Prints the ratios.
 
-#include "app/appglobals.h"
 #include "app/mdiform1.h"
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
 #include "core/codepage.h"
+#include "frame/appglobals.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "app/appinit.h"
 
-#include "app/appglobals.h"
 #include "app/handoff.h"
 #include "app/mdiform1.h"
 #include "core/filestore.h"
 #include "core/twips.h"
+#include "frame/appglobals.h"
 
 #include <QDir>
 #include <QMdiArea>

@@ -1,11 +1,11 @@
 // MDIForm1: the everyday browsing commands (print, find in page, zoom) in the frame's
 // menus, and the frame-wide download manager and page dialogs behind them.
 
-#include "app/appglobals.h"
 #include "app/mdiform1.h"
 #include "browser/downloadmanager.h"
 #include "browser/frmbrowser.h"
 #include "browser/pagedialogs.h"
+#include "frame/appglobals.h"
 
 #include <QAction>
 #include <QMdiArea>

@@ -1,7 +1,7 @@
 #include "app/handoff.h"
 
-#include "app/appglobals.h"
 #include "app/mdiform1.h"
+#include "frame/appglobals.h"
 #include "platform/platform.h"
 
 #include <QDeadlineTimer>

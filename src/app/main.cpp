@@ -1,10 +1,10 @@
 // Tamarex: start-up of the program. Everything else lives in the libraries.
 
-#include "app/appglobals.h"
 #include "app/appinit.h"
 #include "app/mdiform1.h"
 #include "browser/webengineview.h"
 #include "core/version.h"
+#include "frame/appglobals.h"
 #include "platform/platform.h"
 
 #include <QApplication>

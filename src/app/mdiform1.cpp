@@ -1,10 +1,10 @@
 #include "app/mdiform1.h"
 
-#include "app/appglobals.h"
 #include "app/handoff.h"
 #include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
 #include "core/twips.h"
+#include "frame/appglobals.h"
 #include "platform/platform.h"
 
 #include <QAction>

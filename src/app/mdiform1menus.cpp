@@ -1,6 +1,5 @@
 // The frame's menu bar, its context menu and the commands behind them.
 
-#include "app/appglobals.h"
 #include "app/frmabout.h"
 #include "app/mdiform1.h"
 #include "archive/frmbook.h"
@@ -8,6 +7,7 @@
 #include "core/dropdata.h"
 #include "core/sitesettings.h"
 #include "core/twips.h"
+#include "frame/appglobals.h"
 #include "history/frmhistory.h"
 #include "platform/platform.h"
 #include "settings/frmeinstell.h"

@@ -1,9 +1,9 @@
 #include "archive/exportcommands.h"
 
-#include "app/appglobals.h"
 #include "app/mdiform1.h"
 #include "archive/archiveexport.h"
 #include "archive/book.h"
+#include "frame/appglobals.h"
 #include "platform/platform.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "archive/frmbmproperty.h"
 
-#include "app/appglobals.h"
 #include "app/mdiform1.h"
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
 #include "core/twips.h"
+#include "frame/appglobals.h"
 #include "platform/platform.h"
 
 #include <QKeyEvent>

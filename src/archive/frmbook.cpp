@@ -1,6 +1,5 @@
 #include "archive/frmbook.h"
 
-#include "app/appglobals.h"
 #include "app/mdiform1.h"
 #include "archive/archivefiles.h"
 #include "archive/archivetree.h"
@@ -8,6 +7,7 @@
 #include "archive/frmbmproperty.h"
 #include "core/dropdata.h"
 #include "core/twips.h"
+#include "frame/appglobals.h"
 #include "platform/platform.h"
 
 #include <QAction>

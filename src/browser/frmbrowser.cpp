@@ -1,11 +1,11 @@
 #include "browser/frmbrowser.h"
 
-#include "app/appglobals.h"
 #include "app/mdiform1.h"
 #include "browser/addresstext.h"
 #include "browser/webview.h"
 #include "core/dropdata.h"
 #include "core/textutil.h"
+#include "frame/appglobals.h"
 #include "platform/platform.h"
 
 #include <QAction>

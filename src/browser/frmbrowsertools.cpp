@@ -1,12 +1,12 @@
 // frmBrowser: find in page, zoom, print, and the page services (dialogs, downloads)
 // that the frame provides for every browser window.
 
-#include "app/appglobals.h"
 #include "app/mdiform1.h"
 #include "browser/downloadmanager.h"
 #include "browser/findbar.h"
 #include "browser/frmbrowser.h"
 #include "browser/webview.h"
+#include "frame/appglobals.h"
 #include "platform/platform.h"
 
 #include <QPrinter>

@@ -1,8 +1,8 @@
 #include "settings/frmeinstell.h"
 
-#include "app/appglobals.h"
 #include "app/mdiform1.h"
 #include "core/sitesettings.h"
+#include "frame/appglobals.h"
 #include "platform/platform.h"
 
 #include <QCheckBox>

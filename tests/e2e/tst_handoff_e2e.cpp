@@ -2,13 +2,13 @@
 // program folder, is started as a second instance (or as the running one) next to
 // a running instance in this process that uses the real engine.
 
-#include "app/appglobals.h"
 #include "app/appinit.h"
 #include "app/handoff.h"
 #include "app/mdiform1.h"
 #include "browser/frmbrowser.h"
 #include "browser/webengineview.h"
 #include "browser/webview.h"
+#include "frame/appglobals.h"
 #include "platform/platform.h"
 
 #include <QApplication>

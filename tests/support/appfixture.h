@@ -2,7 +2,7 @@
 // A fresh set of application globals per test case: the program folder is a
 // temporary directory, dialogs are scripted, web views are fakes.
 
-#include "app/appglobals.h"
+#include "frame/appglobals.h"
 #include "support/fakewebview.h"
 #include "support/scriptedplatform.h"
 

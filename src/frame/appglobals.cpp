@@ -1,4 +1,4 @@
-#include "app/appglobals.h"
+#include "frame/appglobals.h"
 
 #include "core/filestore.h"
 #include "core/version.h"
