@@ -68,7 +68,7 @@ class Platform
 public:
     virtual ~Platform() = default;
 
-    enum class LaunchResult { Started, NotFound, Failed };
+    enum class [[nodiscard]] LaunchResult{Started, NotFound, Failed};
 
     virtual QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
                                                    const QString& title, const QString& text,
