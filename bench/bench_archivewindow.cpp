@@ -11,6 +11,7 @@
 #include "archive/frmbook.h"
 #include "core/codepage.h"
 #include "frame/appglobals.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -261,7 +262,8 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     writeArchive(tmp.path());
 
-    AppGlobals app;
+    Platform platform;
+    AppGlobals app(platform);
     app.setAppPath(tmp.path());
     MDIForm1 frame(app);
 

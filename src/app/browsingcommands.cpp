@@ -110,19 +110,15 @@ void MDIForm1::mn_Originalgroesse_Click()
 
 DownloadManager& MDIForm1::downloads()
 {
-    if (!m_downloads) {
-        m_downloads = new DownloadManager(
-            m_app.platform, [this](bool locked) { LockFrame(locked); },
-            [this](const QString& text) { setStatusText(text); }, this);
-    }
+    if (!m_downloads)
+        m_downloads = new DownloadManager(*this, this);
     return *m_downloads;
 }
 
 PageDialogs& MDIForm1::pageDialogs()
 {
     if (!m_pageDialogs)
-        m_pageDialogs = new PageDialogs(
-            m_app.platform, [this](bool locked) { LockFrame(locked); }, this);
+        m_pageDialogs = new PageDialogs(*this, this);
     return *m_pageDialogs;
 }
 

@@ -29,8 +29,7 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&qtGerman);
 
     Platform platform;
-    AppGlobals app;
-    app.platform = &platform;
+    AppGlobals app(platform);
     app.loadResources();
     app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
 

@@ -3,6 +3,7 @@
 // list of open browser windows, the history list and the operations through which
 // every part of the program opens a browser window.
 
+#include "frame/frame.h"
 #include "history/historylist.h"
 
 #include <QDateTime>
@@ -28,35 +29,46 @@ class QPoint;
 class frmAbout;
 class QStatusBar;
 
-class MDIForm1 : public QMainWindow
+class MDIForm1 : public QMainWindow, public Frame
 {
     Q_OBJECT
 public:
     explicit MDIForm1(AppGlobals& app, QWidget* parent = nullptr);
     ~MDIForm1() override;
 
-    AppGlobals& app() const { return m_app; }
+    // ---- Frame: what the windows use.
+    AppGlobals& app() const override { return m_app; }
+    QWidget* widget() override { return this; }
+    void LockFrame(bool locked) override;
+    void setStatusText(const QString& text) override;
+    void VisitUrl(const QString& url) override;
+    frmBrowser* CreateBrowser(const QString& startUrl) override;
+    void browserUnloaded(frmBrowser* window) override;
+    const HistoryList& colHistory() const override { return m_history; }
+    void AddToHistory(const QString& url, const QString& title,
+                      const QDateTime& now = QDateTime::currentDateTime()) override;
+    void setHistoryOpen(bool open) override { m_historyOpen = open; }
+    void setArchiveOpen(bool open) override { m_archiveOpen = open; }
+    void setStatusVisible(bool visible) override { m_statusVisible = visible; }
+    DownloadManager& downloads() override;
+    PageDialogs& pageDialogs() override;
 
     // colBrowser: every open browser window, keyed by its number as decimal text, in
     // the order the windows were opened.
     using BrowserEntry = std::pair<QString, QPointer<frmBrowser>>;
     const QList<BrowserEntry>& colBrowser() const { return m_colBrowser; }
     frmBrowser* browserByKey(const QString& key) const;
+    // Open browser windows: +1 in CreateBrowser, -1 as one unloads.
+    qint16 BrowserCount() const { return m_browserCount; }
+    bool StatusVisible() const { return m_statusVisible; }
+    bool HistoryOpen() const { return m_historyOpen; }
+    bool ArchiveOpen() const { return m_archiveOpen; }
 
-    qint16 BrowserCount = 0;
-    QString NextUrl;
-    bool StatusVisible = true;
-    bool HistoryOpen = false;
-    bool ArchiveOpen = false;
-
-    const HistoryList& colHistory() const { return m_history; }
-    void AddToHistory(const QString& url, const QString& title,
-                      const QDateTime& now = QDateTime::currentDateTime());
-
-    void VisitUrl(const QString& url);
-    void NewBrowser();
-    frmBrowser* CreateBrowser();
-    void LockFrame(bool locked);
+    // A browser window for `startUrl` (the home address when empty), for start-up and
+    // the hand-off receiver.
+    void NewBrowser(const QString& startUrl);
+    // The caption, and the about item that names the program.
+    void setAppTitle(const QString& title);
 
     // Tile horizontally: each window as wide as the client area, one below the other.
     void tileHorizontally();
@@ -68,7 +80,6 @@ public:
     QMdiArea* mdiArea() const { return m_mdiArea; }
     frmBrowser* activeBrowser() const;
     QStatusBar* StatusBar1() const { return m_statusBar; }
-    void setStatusText(const QString& text);
     QString statusText() const;
 
     // Frame geometry in twips, as the preferences store it.
@@ -173,12 +184,6 @@ public:
     void mn_Vergroessern_Click();
     void mn_Verkleinern_Click();
     void mn_Originalgroesse_Click();
-    // The one download manager and page-dialog service of all browser windows.
-    DownloadManager& downloads();
-    PageDialogs& pageDialogs();
-
-    // Called by a browser window when it unloads.
-    void browserUnloaded(frmBrowser* window);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -214,6 +219,10 @@ private:
     QList<BrowserEntry> m_colBrowser;
     HistoryList m_history;
     qint32 m_browserSeq = 0;
+    qint16 m_browserCount = 0;
+    bool m_statusVisible = true;
+    bool m_historyOpen = false;
+    bool m_archiveOpen = false;
     bool m_unloaded = false;
     QList<QAction*> m_windowList;
     QAction* m_windowListSeparator = nullptr;

@@ -367,9 +367,9 @@ void MDIForm1::setStatusChecks(bool on)
 void MDIForm1::mn_Toggle_Click()
 {
     // The preference stays as it is: only the settings dialog changes it.
-    StatusVisible = !StatusVisible;
-    m_statusBar->setVisible(StatusVisible);
-    setStatusChecks(StatusVisible);
+    m_statusVisible = !m_statusVisible;
+    m_statusBar->setVisible(m_statusVisible);
+    setStatusChecks(m_statusVisible);
 }
 
 // ---- Tool windows ------------------------------------------------------------------
@@ -395,37 +395,27 @@ void MDIForm1::mn_Historie_Click()
 
 void MDIForm1::mn_Einstellungen_Click()
 {
-    LockFrame(true);
     {
+        const FrameLock lock(*this);
         frmEinstell dialog(*this);
         dialog.exec();
     }
-    LockFrame(false);
 
     if (frmBrowser* b = activeBrowser()) {
         b->tbToolBar()->update();
-        if (const Prefer* pref = m_app.AppPref.get()) {
-            if (QAction* home = b->button(u"Home"_s))
-                home->setToolTip(pref->HomeUrl());
-            if (QAction* search = b->button(u"Search"_s))
-                search->setToolTip(pref->SearchEngine());
-        }
+        const Prefer& pref = *m_app.AppPref;
+        if (QAction* home = b->button(u"Home"_s))
+            home->setToolTip(pref.HomeUrl());
+        if (QAction* search = b->button(u"Search"_s))
+            search->setToolTip(pref.SearchEngine());
     }
 }
 
 void MDIForm1::mn_Email_Click()
 {
-    const QString mailClient = m_app.AppPref ? m_app.AppPref->MailClient() : QString();
-    Platform* platform = m_app.platform;
-    if (!platform)
-        return;
-
+    const QString mailClient = m_app.AppPref->MailClient();
     if (mailClient.isEmpty()) {
-        LockFrame(true);
-        platform->messageBox(this, QMessageBox::Information, u"Meldung"_s,
-                             u"Bitte konfigurieren Sie Ihre E-Mail Anwendung."_s, QMessageBox::Ok,
-                             QMessageBox::Ok);
-        LockFrame(false);
+        message(this, QMessageBox::Information, u"Bitte konfigurieren Sie Ihre E-Mail Anwendung."_s);
         mn_Einstellungen_Click();
         return;
     }
@@ -433,23 +423,19 @@ void MDIForm1::mn_Email_Click()
     const CommandLine mail = Platform::splitCommand(mailClient);
     const Platform::LaunchResult result = mail.program.isEmpty()
                                               ? Platform::LaunchResult::NotFound
-                                              : platform->startDetached(mail.program, mail.arguments);
-    if (result == Platform::LaunchResult::NotFound) {
-        LockFrame(true);
-        platform->messageBox(this, QMessageBox::Warning, u"Meldung"_s,
-                             u"Die Anwendung '"_s + mailClient + u"' konnte nicht gefunden werden."_s,
-                             QMessageBox::Ok, QMessageBox::Ok);
-        LockFrame(false);
-    }
+                                              : m_app.platform.startDetached(mail.program, mail.arguments);
+    if (result == Platform::LaunchResult::NotFound)
+        message(this, QMessageBox::Warning,
+                u"Die Anwendung '"_s + mailClient + u"' konnte nicht gefunden werden."_s);
 }
 
 void MDIForm1::mn_IEProp_Click()
 {
     const CommandLine settings = Platform::internetOptionsCommand();
-    if (settings.program.isEmpty() || !m_app.platform)
+    if (settings.program.isEmpty())
         return;
-    (void)m_app.platform->startDetached(settings.program,
-                                        settings.arguments); // failures are of no concern here
+    // Whether the desktop's settings came up is of no concern here.
+    (void)m_app.platform.startDetached(settings.program, settings.arguments);
 }
 
 // ---- About and the maker's site ---------------------------------------------------

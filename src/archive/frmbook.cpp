@@ -1,6 +1,5 @@
 #include "archive/frmbook.h"
 
-#include "app/mdiform1.h"
 #include "archive/archivefiles.h"
 #include "archive/archivetree.h"
 #include "archive/exportcommands.h"
@@ -8,7 +7,9 @@
 #include "core/dropdata.h"
 #include "core/twips.h"
 #include "frame/appglobals.h"
-#include "platform/platform.h"
+#include "frame/frame.h"
+#include "frame/waitcursor.h"
+#include "history/historylist.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,19 +31,6 @@ namespace {
 const QString TagRoot = u"Archiv"_s;
 const QString TagDir = u"Dir"_s;
 const QString TagUrl = u"Url"_s;
-
-// The hourglass over the window for the length of one command.
-class WaitCursor
-{
-public:
-    explicit WaitCursor(QWidget* w) : m_w(w) { m_w->setCursor(Qt::WaitCursor); }
-    ~WaitCursor() { m_w->unsetCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    QWidget* m_w;
-};
 
 QString folderKey(qint32 nr)
 {
@@ -87,7 +75,7 @@ bool plainDecimal(QStringView s)
 
 } // namespace
 
-frmBook::frmBook(MDIForm1& frame) : QMainWindow(&frame, Qt::Window), m_frame(frame)
+frmBook::frmBook(Frame& frame) : QMainWindow(frame.widget(), Qt::Window), m_frame(frame)
 {
     setObjectName(u"frmBook"_s);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -133,7 +121,7 @@ frmBook::frmBook(MDIForm1& frame) : QMainWindow(&frame, Qt::Window), m_frame(fra
     connect(m_tree, &ArchiveTree::OLEDragDrop, this, &frmBook::TreeView1_OLEDragDrop);
 
     // The design's client area, 2880 x 3150 twips, below the menu bar.
-    const qreal dpi = frame.logicalDpiX();
+    const qreal dpi = frame.widget()->logicalDpiX();
     resize(twips::toPixels(2880, dpi), twips::toPixels(3150, dpi) + menuBar()->sizeHint().height());
 
     Form_Load();
@@ -145,19 +133,19 @@ frmBook::~frmBook()
     // report that edit to this window after its own members are gone.
     m_tree->disconnect(this);
     if (!m_unloaded)
-        m_frame.ArchiveOpen = false;
+        m_frame.setArchiveOpen(false);
 }
 
-frmBook* frmBook::instanceFor(const MDIForm1& frame)
+frmBook* frmBook::instanceFor(Frame& frame)
 {
-    for (frmBook* w : frame.findChildren<frmBook*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (frmBook* w : frame.widget()->findChildren<frmBook*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!w->m_unloaded)
             return w;
     }
     return nullptr;
 }
 
-frmBook* frmBook::showFor(MDIForm1& frame)
+frmBook* frmBook::showFor(Frame& frame)
 {
     if (frmBook* w = instanceFor(frame)) {
         if (w->isMinimized())
@@ -167,13 +155,14 @@ frmBook* frmBook::showFor(MDIForm1& frame)
         return w;
     }
     auto* w = new frmBook(frame);
-    const int off = twips::toPixels(650, frame.logicalDpiX());
-    w->move(frame.frameGeometry().topLeft() + QPoint(off, off));
+    const QWidget* owner = frame.widget();
+    const int off = twips::toPixels(650, owner->logicalDpiX());
+    w->move(owner->frameGeometry().topLeft() + QPoint(off, off));
     w->show();
     return w;
 }
 
-bool frmBook::closeFor(MDIForm1& frame)
+bool frmBook::closeFor(Frame& frame)
 {
     frmBook* w = instanceFor(frame);
     return !w || w->close();
@@ -270,7 +259,7 @@ void frmBook::buildMenus()
 
 void frmBook::Form_Load()
 {
-    m_frame.ArchiveOpen = true;
+    m_frame.setArchiveOpen(true);
     m_tree->setFrameShadow(QFrame::Sunken);
     m_tree->update();
     mn_Laden_Click();
@@ -278,17 +267,9 @@ void frmBook::Form_Load()
 
 QMessageBox::StandardButton frmBook::message(QMessageBox::Icon icon, const QString& text,
                                              QMessageBox::StandardButtons buttons,
-                                             QMessageBox::StandardButton defaultButton, bool lock)
+                                             QMessageBox::StandardButton defaultButton)
 {
-    Platform* p = m_frame.app().platform;
-    if (!p)
-        return defaultButton;
-    if (lock)
-        m_frame.LockFrame(true);
-    const auto answer = p->messageBox(this, icon, u"Meldung"_s, text, buttons, defaultButton);
-    if (lock)
-        m_frame.LockFrame(false);
-    return answer;
+    return m_frame.message(this, icon, text, buttons, defaultButton);
 }
 
 // ---------------------------------------------------------------- keys and lookups
@@ -371,7 +352,7 @@ std::shared_ptr<Bookmark> frmBook::bookmarkOf(const QTreeWidgetItem* node) const
 void frmBook::mn_Laden_Click()
 {
     m_hoverNode = nullptr;
-    WaitCursor wait(this);
+    const WaitCursor wait;
     m_tree->Clear();
     QTreeWidgetItem* root = m_tree->addChild(nullptr, u"0@"_s, TagRoot, TagRoot);
     ArchiveTree::setTag(root, TagRoot);
@@ -454,17 +435,17 @@ bool frmBook::IsArchiveEdit() const
     return m_book->anyEdit();
 }
 
-bool frmBook::SaveArchive(bool lockAroundMessage)
+bool frmBook::SaveArchive()
 {
     FileResult r;
     {
-        WaitCursor wait(this);
+        const WaitCursor wait;
         if (m_book->anyEdit())
             r = m_book->SaveAllThema();
     }
     if (!r) {
         message(QMessageBox::Warning, u"Das Archiv konnte nicht gespeichert werden:\n"_s + r.error,
-                QMessageBox::Ok, QMessageBox::Ok, lockAroundMessage);
+                QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
     return true;
@@ -489,13 +470,15 @@ void frmBook::closeEvent(QCloseEvent* event)
         return;
     }
     if (IsArchiveEdit()) {
-        m_frame.LockFrame(true);
-        const auto answer = message(QMessageBox::Question, u"Änderungen am Archiv speichern ?"_s,
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, false);
         bool saved = true;
-        if (answer == QMessageBox::Yes)
-            saved = SaveArchive(false); // already inside the lock
-        m_frame.LockFrame(false);
+        {
+            // The question and a failed save's message under one lock.
+            const FrameLock lock(m_frame);
+            const auto answer = message(QMessageBox::Question, u"Änderungen am Archiv speichern ?"_s,
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            if (answer == QMessageBox::Yes)
+                saved = SaveArchive();
+        }
         if (!saved) {
             // Stay open, so the user can try again or export.
             event->ignore();
@@ -503,7 +486,7 @@ void frmBook::closeEvent(QCloseEvent* event)
         }
     }
     m_unloaded = true;
-    m_frame.ArchiveOpen = false;
+    m_frame.setArchiveOpen(false);
     event->accept();
 }
 
@@ -772,7 +755,7 @@ void frmBook::TreeView1_AfterLabelEdit(LabelEditEnd* edit)
         return;
     }
     const QString old = node->text(0);
-    m_frame.LockFrame(true);
+    const FrameLock lock(m_frame); // the whole end of the edit, its messages included
     const QString name = edit->newText.trimmed();
     edit->newText = name;
     if (name != old && !name.isEmpty()) {
@@ -781,7 +764,7 @@ void frmBook::TreeView1_AfterLabelEdit(LabelEditEnd* edit)
             message(QMessageBox::Warning,
                     u"Der Ordner mit dem Namen '"_s + name + u"' existiert schon !"_s + QChar(10) +
                         u"Bitte wählen Sie einen anderen Namen."_s,
-                    QMessageBox::Ok, QMessageBox::Ok, false);
+                    QMessageBox::Ok, QMessageBox::Ok);
             m_tree->setSelectedNode(node);
             m_tree->StartLabelEdit();
         } else if (const auto thema = folderOf(node)) {
@@ -795,11 +778,10 @@ void frmBook::TreeView1_AfterLabelEdit(LabelEditEnd* edit)
     } else if (name.isEmpty()) {
         edit->cancel = true;
         message(QMessageBox::Warning, u"Der Ordner muß einen Namen haben !"_s, QMessageBox::Ok,
-                QMessageBox::Ok, false);
+                QMessageBox::Ok);
         m_tree->setSelectedNode(node);
         m_tree->StartLabelEdit();
     }
-    m_frame.LockFrame(false);
 }
 
 void frmBook::mn_AddOrdner_Click()
@@ -961,14 +943,11 @@ void frmBook::mn_Eigenschaften_Click()
     QTreeWidgetItem* node = m_tree->selectedNode();
     if (!node || ArchiveTree::tag(node) != TagUrl)
         return;
-    m_frame.LockFrame(true);
-    {
-        frmBMProperty dialog(*this);
-        dialog.IsNew = false;
-        dialog.Form_Load();
-        dialog.exec();
-    }
-    m_frame.LockFrame(false);
+    const FrameLock lock(m_frame); // for as long as the dialog is open
+    frmBMProperty dialog(*this);
+    dialog.IsNew = false;
+    dialog.Form_Load();
+    dialog.exec();
 }
 
 void frmBook::mn_Hinzufuegen_Click()
@@ -977,14 +956,11 @@ void frmBook::mn_Hinzufuegen_Click()
     const QString t = ArchiveTree::tag(node);
     if (!node || (t != TagDir && t != TagUrl))
         return;
-    m_frame.LockFrame(true);
-    {
-        frmBMProperty dialog(*this);
-        dialog.IsNew = true;
-        dialog.Form_Load();
-        dialog.exec();
-    }
-    m_frame.LockFrame(false);
+    const FrameLock lock(m_frame); // for as long as the dialog is open
+    frmBMProperty dialog(*this);
+    dialog.IsNew = true;
+    dialog.Form_Load();
+    dialog.exec();
 }
 
 // ---------------------------------------------------------------- drops and opening

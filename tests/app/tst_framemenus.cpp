@@ -324,7 +324,7 @@ private Q_SLOTS:
             // The history window is a top-level window of its own.
             tool.setObjectName(u"frmHistory"_s);
             tool.show();
-            frame->HistoryOpen = true;
+            frame->setHistoryOpen(true);
         }
         frame->mn_Kaskadiert->setChecked(true);
         frame->mn_ctxtKaskadiert->setChecked(true);
@@ -518,7 +518,7 @@ private Q_SLOTS:
     {
         QVERIFY(!frame->StatusBar1()->isHidden());
         frame->mn_ctxtStatus->trigger();
-        QVERIFY(!frame->StatusVisible);
+        QVERIFY(!frame->StatusVisible());
         QVERIFY(frame->StatusBar1()->isHidden());
         QVERIFY(!frame->mn_Toggle->isChecked());
         QVERIFY(!frame->mn_ctxtStatus->isChecked());
@@ -529,7 +529,7 @@ private Q_SLOTS:
         QVERIFY(!frame->mn_Toggle->isChecked());
 
         frame->mn_Toggle->trigger();
-        QVERIFY(frame->StatusVisible);
+        QVERIFY(frame->StatusVisible());
         QVERIFY(!frame->StatusBar1()->isHidden());
         QVERIFY(frame->mn_Toggle->isChecked());
         QVERIFY(frame->mn_ctxtStatus->isChecked());
@@ -543,11 +543,11 @@ private Q_SLOTS:
         frame->mdiArea()->setActiveSubWindow(second);
 
         frame->mn_Aktivschließen->trigger();
-        QCOMPARE(frame->BrowserCount, qint16(2));
+        QCOMPARE(frame->BrowserCount(), qint16(2));
         QCOMPARE(keys(), (QStringList{u"1"_s, u"3"_s}));
 
         frame->mn_ctxtAlleschließen->trigger();
-        QCOMPARE(frame->BrowserCount, qint16(0));
+        QCOMPARE(frame->BrowserCount(), qint16(0));
         QVERIFY(frame->colBrowser().isEmpty());
         QVERIFY(!frame->browserWindowsPresent());
         // Their shortcuts go quiet with them.
@@ -571,7 +571,7 @@ private Q_SLOTS:
               &MDIForm1::mn_Bookmarks_Click, &MDIForm1::mn_Historie_Click, &MDIForm1::mn_Email_Click,
               &MDIForm1::UpdateWindowMenu, &MDIForm1::mn_Einstellungen_Click})
             (frame.get()->*handler)();
-        QCOMPARE(frame->BrowserCount, qint16(0));
+        QCOMPARE(frame->BrowserCount(), qint16(0));
         QCOMPARE(closer.seen, QStringList{u"frmEinstell"_s});
     }
 
@@ -612,8 +612,8 @@ private Q_SLOTS:
 
         const auto snapshot = [this](ModalCloser* closer) {
             QStringList s;
-            s << u"count=%1"_s.arg(frame->BrowserCount) << u"keys="_s + keys().join(u',')
-              << u"status=%1/%2"_s.arg(frame->StatusVisible).arg(frame->StatusBar1()->isHidden())
+            s << u"count=%1"_s.arg(frame->BrowserCount()) << u"keys="_s + keys().join(u',')
+              << u"status=%1/%2"_s.arg(frame->StatusVisible()).arg(frame->StatusBar1()->isHidden())
               << u"arrangement="_s + arrangement() << u"visible=%1"_s.arg(frame->isVisible());
             if (frmBrowser* b = frame->activeBrowser())
                 s << u"bars=%1/%2"_s.arg(b->picAddress()->isHidden()).arg(b->tbToolBar()->isHidden());
@@ -720,7 +720,9 @@ private Q_SLOTS:
         QCOMPARE(shown.accepted, copyCursor);
         QCOMPARE(shown.action, copyCursor ? Qt::CopyAction : Qt::IgnoreAction);
         QCOMPARE(startUrls(), opened);
-        QCOMPARE(frame->NextUrl, QString());
+        // Nothing is left over for the next window: the menu's opens the home address.
+        frame->mn_Browser_Click();
+        QCOMPARE(startUrls().last(), fx->app.AppPref->HomeUrl());
     }
 
     // ---- Through the keyboard, as a person reaches the commands: shortcuts and menu

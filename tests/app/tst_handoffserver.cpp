@@ -197,11 +197,13 @@ void tst_HandoffServer::openAddress()
     m_fx->platform.clipboard = u"something else"_s;
     auto done = offThread([n = m_name, address] { return Handoff::sendRequest(n, Kind::Open, address); });
     QVERIFY(await(done)); // answered only once the window exists
-    QCOMPARE(m_frame->BrowserCount, qint16(1));
+    QCOMPARE(m_frame->BrowserCount(), qint16(1));
     QCOMPARE(m_frame->colBrowser().last().second->StartUrl(), address);
     QCOMPARE(m_fx->lastView()->pendingUrl(), address);
     QCOMPARE(m_fx->platform.clipboard, address);
-    QVERIFY(m_frame->NextUrl.isEmpty());
+    // Nothing is left over for the next window: the menu's opens the home address.
+    m_frame->mn_Browser_Click();
+    QCOMPARE(m_frame->colBrowser().last().second->StartUrl(), m_fx->app.AppPref->HomeUrl());
 }
 
 void tst_HandoffServer::lockedFrameOpensNothing()
@@ -210,11 +212,12 @@ void tst_HandoffServer::lockedFrameOpensNothing()
     auto done =
         offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/x"_s); });
     QVERIFY(await(done));
-    QCOMPARE(m_frame->BrowserCount, qint16(0));
+    QCOMPARE(m_frame->BrowserCount(), qint16(0));
     m_frame->LockFrame(false);
     QTest::qWait(20);
-    QCOMPARE(m_frame->BrowserCount, qint16(0)); // no trace of the address afterwards
-    QVERIFY(m_frame->NextUrl.isEmpty());
+    QCOMPARE(m_frame->BrowserCount(), qint16(0)); // no trace of the address afterwards
+    m_frame->mn_Browser_Click();
+    QCOMPARE(m_frame->colBrowser().last().second->StartUrl(), m_fx->app.AppPref->HomeUrl());
 }
 
 void tst_HandoffServer::restoreReArranges()
@@ -237,7 +240,7 @@ void tst_HandoffServer::restoreReArranges()
         offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/3"_s); });
     QVERIFY(await(done));
     QVERIFY(!m_frame->isMinimized());
-    QCOMPARE(m_frame->BrowserCount, qint16(2));
+    QCOMPARE(m_frame->BrowserCount(), qint16(2));
     const QRect vp = m_frame->mdiArea()->viewport()->rect();
     QCOMPARE(wins[0]->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(wins[0]->height(), vp.height());
@@ -251,7 +254,7 @@ void tst_HandoffServer::restoreReArranges()
     auto again =
         offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/4"_s); });
     QVERIFY(await(again));
-    QCOMPARE(m_frame->BrowserCount, qint16(3));
+    QCOMPARE(m_frame->BrowserCount(), qint16(3));
     QCOMPARE(wins[0]->geometry(), QRect(10, 10, 200, 150));
 }
 
@@ -261,7 +264,7 @@ void tst_HandoffServer::raiseRestoresOnly()
     auto done = offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Raise); });
     QVERIFY(await(done));
     QVERIFY(!m_frame->isMinimized());
-    QCOMPARE(m_frame->BrowserCount, qint16(0));
+    QCOMPARE(m_frame->BrowserCount(), qint16(0));
 }
 
 void tst_HandoffServer::reportsCaptions()
@@ -303,14 +306,14 @@ void tst_HandoffServer::badPeers()
         const PeerResult r = await(peer);
         QVERIFY2(r.closedByServer, c.name);
         QVERIFY2(r.received.isEmpty(), c.name); // dropped, not answered
-        QVERIFY2(m_frame->BrowserCount == 0, c.name);
+        QVERIFY2(m_frame->BrowserCount() == 0, c.name);
     }
     // Fifty requests on one connection open one window.
     auto peer = offThread([n = m_name, flood] { return rawPeer(n, flood); });
     const PeerResult r = await(peer);
     QVERIFY(r.closedByServer);
     QCOMPARE(r.received, HandoffProtocol::encode(Kind::Done));
-    QCOMPARE(m_frame->BrowserCount, qint16(1));
+    QCOMPARE(m_frame->BrowserCount(), qint16(1));
     // And the server still answers.
     auto ok = offThread([n = m_name] { return Handoff::queryCaptions(n); });
     QVERIFY(await(ok));
@@ -328,7 +331,7 @@ void tst_HandoffServer::stalledPeerTimesOut()
     const PeerResult r = await(stalled);
     QVERIFY(r.closedByServer);
     QVERIFY(r.received.isEmpty());
-    QCOMPARE(m_frame->BrowserCount, qint16(1));
+    QCOMPARE(m_frame->BrowserCount(), qint16(1));
     QCOMPARE(m_frame->colBrowser().last().second->StartUrl(), u"http://127.0.0.1/ok"_s);
 }
 

@@ -298,7 +298,7 @@ private Q_SLOTS:
         ArchiveWindow a;
         a.w->book().colThema()->Item(1)->setItCounter(32767);
         a.select(u"1@"_s);
-        bool open = false;
+        bool open = false, lockedAfterTheMessage = false;
         QString name, url;
         withModal<frmBMProperty>([&] { a.w->mn_Hinzufuegen_Click(); },
                                  [&](frmBMProperty* d) {
@@ -309,11 +309,15 @@ private Q_SLOTS:
                                      typeInto(win, u"n.example"_s);
                                      QTest::keyClick(win, Qt::Key_Return);
                                      open = d->isVisible();
+                                     // The dialog is still up: its message leaves the frame locked.
+                                     lockedAfterTheMessage = !a.fx.app.AcceptHandoff;
                                      name = d->Text1->text();
                                      url = d->Text2->text();
                                      QTest::keyClick(win, Qt::Key_Escape);
                                  });
         QVERIFY(open);
+        QVERIFY(lockedAfterTheMessage);
+        QVERIFY(a.fx.app.AcceptHandoff);
         QCOMPARE(name, u"Neu"_s);
         QCOMPARE(url, u"http://n.example"_s);
         QCOMPARE(a.fx.platform.boxes.size(), 1);

@@ -35,7 +35,7 @@ private Q_SLOTS:
     void opensOnTheTwoFolderArchive()
     {
         ArchiveWindow a;
-        QVERIFY(a.frame->ArchiveOpen);
+        QVERIFY(a.frame->ArchiveOpen());
         QCOMPARE(a.w->windowTitle(), u"Bookmark Archiv"_s);
         QCOMPARE(a.w->parentWidget(), a.frame.get());
         const int off = twips::toPixels(650, a.frame->logicalDpiX());
@@ -609,7 +609,7 @@ private Q_SLOTS:
         ArchiveWindow a;
         QVERIFY(a.w->close()); // nothing changed: no question
         QVERIFY(a.fx.platform.boxes.isEmpty());
-        QVERIFY(!a.frame->ArchiveOpen);
+        QVERIFY(!a.frame->ArchiveOpen());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         a.w = frmBook::showFor(*a.frame);
@@ -625,7 +625,7 @@ private Q_SLOTS:
         QCOMPARE(a.fx.platform.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QVERIFY(locked);
         QVERIFY(a.fx.app.AcceptHandoff);
-        QVERIFY(!a.frame->ArchiveOpen);
+        QVERIFY(!a.frame->ArchiveOpen());
         QCOMPARE(archivetest::readAll(a.path(u"1.bkm"_s)).size(), (yes ? 4 : 3) * 722);
     }
 
@@ -648,7 +648,7 @@ private Q_SLOTS:
         QVERIFY(!a.frame->close());
         QCOMPARE(a.fx.platform.boxes.size(), 3);
         QCOMPARE(a.fx.platform.boxes[1].text, u"Änderungen am Archiv speichern ?"_s);
-        QVERIFY(a.w && a.w->isVisible() && a.frame->ArchiveOpen);
+        QVERIFY(a.w && a.w->isVisible() && a.frame->ArchiveOpen());
         QVERIFY(a.w->IsArchiveEdit());
         QVERIFY(a.fx.app.AcceptHandoff);
 

@@ -67,13 +67,14 @@ private:
     State m_state = State::Requested;
 };
 
-struct Frame
+struct Browsing
 {
     AppFixture fx;
     std::unique_ptr<MDIForm1> frame;
     QList<bool> locks; // the frame's lock state at every dialog
-    Frame()
+    Browsing()
     {
+        fx.loadPref();
         frame = std::make_unique<MDIForm1>(fx.app);
         frame->resize(800, 600);
         auto record = [this](const auto&) { locks << !fx.app.AcceptHandoff; };
@@ -121,7 +122,7 @@ private Q_SLOTS:
     // download is not lost.
     void downloadAsksAgainWhenTheFolderIsUnusable()
     {
-        Frame f;
+        Browsing f;
         const QString good = QDir(f.fx.dir.path()).filePath(u"ok.bin"_s);
         f.fx.platform.fileAnswers = {QDir(f.fx.dir.path()).filePath(u"fehlt/x.bin"_s), f.fx.dir.path(), good};
         auto* item = new FakeDownload(u"../x.bin"_s);
@@ -140,7 +141,7 @@ private Q_SLOTS:
 
     void downloadCancelledInTheDialog()
     {
-        Frame f;
+        Browsing f;
         QPointer<FakeDownload> item = new FakeDownload(u"a.zip"_s);
         f.frame->downloads().start(item, f.frame.get());
         QCOMPARE(item->cancels, 1);
@@ -154,7 +155,7 @@ private Q_SLOTS:
     // the window closes, shows its progress and ends with a message naming the file.
     void downloadOutlivesItsWindowAndReportsTheEnd()
     {
-        Frame f;
+        Browsing f;
         frmBrowser* w = f.open();
         const QString a = QDir(f.fx.dir.path()).filePath(u"a.bin"_s);
         const QString b = QDir(f.fx.dir.path()).filePath(u"b.bin"_s);
@@ -189,7 +190,7 @@ private Q_SLOTS:
 
     void closingTheFrameAsksAboutRunningDownloads()
     {
-        Frame f;
+        Browsing f;
         f.frame->show();
         f.fx.platform.fileAnswers = {QDir(f.fx.dir.path()).filePath(u"a.bin"_s)};
         QPointer<FakeDownload> item = new FakeDownload(u"a.bin"_s);
@@ -211,7 +212,7 @@ private Q_SLOTS:
 
     void permissionsAreAskedOncePerSiteAndDeniedByDefault()
     {
-        Frame f;
+        Browsing f;
         PageDialogs& d = f.frame->pageDialogs();
         QVERIFY(!d.permission(nullptr, u"http://a.test"_s, 1, u"Ihren Standort verwenden"_s));
         QCOMPARE(f.fx.platform.boxes.size(), 1);
@@ -230,7 +231,7 @@ private Q_SLOTS:
 
     void certificateErrorDefaultsToNotGoingOn()
     {
-        Frame f;
+        Browsing f;
         PageDialogs& d = f.frame->pageDialogs();
         QVERIFY(!d.certificateError(nullptr, u"bank.test"_s, u"Das Zertifikat ist abgelaufen."_s, true));
         QCOMPARE(f.fx.platform.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
@@ -245,7 +246,7 @@ private Q_SLOTS:
 
     void pageDialogsCanBeEndedAfterTheFirstFew()
     {
-        Frame f;
+        Browsing f;
         PageDialogs& d = f.frame->pageDialogs();
         PageDialogs::PageState page, other;
         PageDialogAnswer stop;
@@ -288,7 +289,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, toolbar);
         QFETCH(bool, address);
-        Frame f;
+        Browsing f;
         frmBrowser* w = f.open();
         w->tbToolBar()->setVisible(toolbar);
         w->picAddress()->setVisible(address);
@@ -320,7 +321,7 @@ private Q_SLOTS:
 
     void zoomStepsAndBounds()
     {
-        Frame f;
+        Browsing f;
         f.open();
         FakeWebView* v = f.fx.lastView();
         f.frame->mn_Vergroessern->trigger();
@@ -344,7 +345,7 @@ private Q_SLOTS:
 
     void printGoesThroughThePrintDialog()
     {
-        Frame f;
+        Browsing f;
         frmBrowser* w = f.open();
         FakeWebView* v = f.fx.lastView();
         f.frame->mn_Drucken->trigger(); // cancelled
@@ -365,7 +366,7 @@ private Q_SLOTS:
 
     void menusGainTheCommandsAtTheirEnds()
     {
-        Frame f;
+        Browsing f;
         const QList<QAction*> datei = f.frame->mn_Datei->actions();
         const qsizetype print = datei.indexOf(f.frame->mn_Drucken);
         QVERIFY(print > 0);

@@ -27,13 +27,7 @@ class tst_frmbrowser : public QObject
     std::unique_ptr<AppFixture> fx;
     std::unique_ptr<MDIForm1> frame;
 
-    frmBrowser* open(const QString& url = QString())
-    {
-        frame->NextUrl = url;
-        frmBrowser* w = frame->CreateBrowser();
-        frame->NextUrl.clear();
-        return w;
-    }
+    frmBrowser* open(const QString& url = QString()) { return frame->CreateBrowser(url); }
     static FakeWebView* view(frmBrowser* w) { return static_cast<FakeWebView*>(w->brwWebBrowser()); }
     static QStringList items(QComboBox* c)
     {
@@ -344,11 +338,11 @@ private Q_SLOTS:
         QVERIFY(refused.Cancel);
         QVERIFY(!refused.ppDisp);
         QVERIFY(!fx->app.BlockNewWindow);
-        QCOMPARE(frame->BrowserCount, qint16(1));
+        QCOMPARE(frame->BrowserCount(), qint16(1));
 
         NewWindowRequest granted = v->requestNewWindow();
         QVERIFY(!granted.Cancel);
-        QCOMPARE(frame->BrowserCount, qint16(2));
+        QCOMPARE(frame->BrowserCount(), qint16(2));
         auto* second = qobject_cast<frmBrowser*>(frame->colBrowser().last().second.data());
         QVERIFY(second && second != w);
         QCOMPARE(granted.ppDisp, second->brwWebBrowser());
@@ -367,7 +361,7 @@ private Q_SLOTS:
         QVERIFY(fx->app.BlockNewWindow);
         open();
         QVERIFY(!fx->app.BlockNewWindow);
-        QCOMPARE(frame->BrowserCount, qint16(4));
+        QCOMPARE(frame->BrowserCount(), qint16(4));
     }
 
     void layout_data()
@@ -435,9 +429,9 @@ private Q_SLOTS:
         // Closing while still loading: the window leaves the frame's bookkeeping.
         v->Navigate(u"http://b/"_s);
         QVERIFY(v->Busy());
-        QCOMPARE(frame->BrowserCount, qint16(1));
+        QCOMPARE(frame->BrowserCount(), qint16(1));
         QVERIFY(w->close());
-        QCOMPARE(frame->BrowserCount, qint16(0));
+        QCOMPARE(frame->BrowserCount(), qint16(0));
         QVERIFY(frame->colBrowser().isEmpty());
         QCOMPARE(frame->statusText(), QString());
     }

@@ -133,8 +133,7 @@ void tst_HandoffE2E::initTestCase()
 void tst_HandoffE2E::init()
 {
     m_inst = std::make_unique<Installation>();
-    m_app = std::make_unique<AppGlobals>();
-    m_app->platform = &m_platform;
+    m_app = std::make_unique<AppGlobals>(m_platform);
     m_app->loadResources();
     m_app->setAppPath(m_inst->dir.path());
     m_app->createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
@@ -162,13 +161,13 @@ QStringList tst_HandoffE2E::startUrls() const
 
 void tst_HandoffE2E::addressOpensInRunningFrame()
 {
-    const qint16 before = m_frame->BrowserCount;
+    const qint16 before = m_frame->BrowserCount();
     const QString pref = m_inst->dir.filePath(u"Pref.mbp"_s);
     const quint64 prefBefore = fileIdentity(pref);
     QProcess* second = m_inst->start({m_inst->page}, this);
     QVERIFY(finishes(second));
     QCOMPARE(fileIdentity(pref), prefBefore); // a second start leaves the preferences alone
-    QCOMPARE(m_frame->BrowserCount, qint16(before + 1));
+    QCOMPARE(m_frame->BrowserCount(), qint16(before + 1));
     frmBrowser* w = m_frame->colBrowser().last().second;
     QCOMPARE(w->StartUrl(), m_inst->page);
     QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->LocationURL(), QUrl::fromLocalFile(m_inst->page).toString(),
@@ -179,14 +178,14 @@ void tst_HandoffE2E::addressOpensInRunningFrame()
 
 void tst_HandoffE2E::twoStartsAtOnce()
 {
-    const qint16 before = m_frame->BrowserCount;
+    const qint16 before = m_frame->BrowserCount();
     const QString a = u"http://127.0.0.1:9/eins"_s;
     const QString b = u"http://127.0.0.1:9/zwei"_s;
     QProcess* p1 = m_inst->start({a}, this);
     QProcess* p2 = m_inst->start({b}, this);
     QVERIFY(finishes(p1));
     QVERIFY(finishes(p2));
-    QCOMPARE(m_frame->BrowserCount, qint16(before + 2));
+    QCOMPARE(m_frame->BrowserCount(), qint16(before + 2));
     const QStringList urls = startUrls();
     QVERIFY(urls.contains(a));
     QVERIFY(urls.contains(b));
@@ -194,12 +193,12 @@ void tst_HandoffE2E::twoStartsAtOnce()
 
 void tst_HandoffE2E::noAddressRestoresMinimisedFrame()
 {
-    const qint16 before = m_frame->BrowserCount;
+    const qint16 before = m_frame->BrowserCount();
     m_frame->showMinimized();
     QVERIFY(m_frame->isMinimized());
     QVERIFY(finishes(m_inst->start({}, this)));
     QTRY_VERIFY(!m_frame->isMinimized());
-    QCOMPARE(m_frame->BrowserCount, before);
+    QCOMPARE(m_frame->BrowserCount(), before);
 }
 
 void tst_HandoffE2E::dialogOpenOpensNothing()
@@ -207,8 +206,8 @@ void tst_HandoffE2E::dialogOpenOpensNothing()
     // A browser window unlocks the frame whenever its page reports a title, so no
     // page may be loading while the dialog is up.
     m_frame->mdiArea()->closeAllSubWindows();
-    QTRY_COMPARE(m_frame->BrowserCount, qint16(0));
-    const qint16 before = m_frame->BrowserCount;
+    QTRY_COMPARE(m_frame->BrowserCount(), qint16(0));
+    const qint16 before = m_frame->BrowserCount();
     bool ended = false;
     QTimer::singleShot(0, this, [&] {
         // As every modal dialog of the program does it: locked around its own loop.
@@ -222,7 +221,7 @@ void tst_HandoffE2E::dialogOpenOpensNothing()
         ended = second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0;
     });
     QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
-    QCOMPARE(m_frame->BrowserCount, before);
+    QCOMPARE(m_frame->BrowserCount(), before);
     QVERIFY(!startUrls().contains(u"http://127.0.0.1:9/verloren"_s));
 }
 
@@ -230,7 +229,7 @@ void tst_HandoffE2E::staleSocketAndBadPeers()
 {
     // A second installation whose last instance crashed: its socket file is dead.
     Installation other;
-    AppGlobals otherApp;
+    AppGlobals otherApp(m_platform);
     otherApp.loadResources();
     otherApp.setAppPath(other.dir.path());
     const QString name = Handoff::serverName(otherApp);

@@ -5,6 +5,7 @@
 #include "browser/downloadmanager.h"
 #include "browser/findbar.h"
 #include "browser/frmbrowser.h"
+#include "browser/pagedialogs.h"
 #include "browser/webengineview.h"
 #include "support/appfixture.h"
 #include "support/localserver.h"
@@ -36,6 +37,7 @@ struct Session
     std::unique_ptr<MDIForm1> frame;
     Session()
     {
+        fx.loadPref();
         fx.app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
         frame = std::make_unique<MDIForm1>(fx.app);
         frame->resize(900, 700);

@@ -84,11 +84,9 @@ private Q_SLOTS:
     {
         Env e;
         e.addYearEnd();
-        e.frame->NextUrl = u"left over"_s;
         QPointer<frmHistory> w = frmHistory::showFor(*e.frame);
         QVERIFY(w);
-        QVERIFY(e.frame->HistoryOpen);
-        QVERIFY(e.frame->NextUrl.isEmpty());
+        QVERIFY(e.frame->HistoryOpen());
         QCOMPARE(w->parentWidget(), e.frame.get());
         QVERIFY(w->isWindow());
         QCOMPARE(w->windowTitle(), u"Historie"_s);
@@ -180,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(w->HeaderClicked());
         QCOMPARE(column(w, 1), (QStringList{u"Alpha"_s, u"beta"_s, u"gamma"_s}));
         QVERIFY(e.frame->colBrowser().isEmpty());
-        QVERIFY(e.frame->HistoryOpen);
+        QVERIFY(e.frame->HistoryOpen());
 
         // Keyboard moves alone do not lift the block.
         g->setCurrentIndex(g->model()->index(1, 0));
@@ -191,7 +189,7 @@ private Q_SLOTS:
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 2, 0));
         QVERIFY(!w->HeaderClicked());
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 2, 0));
-        QVERIFY(!e.frame->HistoryOpen);
+        QVERIFY(!e.frame->HistoryOpen());
         QCOMPARE(openedUrls(*e.frame), QStringList{u"http://c.example/"_s});
         QTRY_VERIFY(!guard);
     }
@@ -205,7 +203,7 @@ private Q_SLOTS:
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 1, 1));
         QTest::keyClick(g, Qt::Key_Enter);
         QCOMPARE(openedUrls(*e.frame), QStringList{u"http://b.example/"_s});
-        QVERIFY(!e.frame->HistoryOpen);
+        QVERIFY(!e.frame->HistoryOpen());
         QTRY_VERIFY(!w);
     }
 
@@ -228,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(w->TextMatrix(1, 0), QString());
         QTest::keyClick(onGrid ? static_cast<QWidget*>(w->Grid()) : w.data(), Qt::Key(key));
         QVERIFY(e.frame->colBrowser().isEmpty());
-        QVERIFY(!e.frame->HistoryOpen);
+        QVERIFY(!e.frame->HistoryOpen());
         QTRY_VERIFY(!w);
     }
 
@@ -269,9 +267,9 @@ private Q_SLOTS:
         if (stays) {
             QVERIFY(w && w->isVisible());
             QCOMPARE(w->Rows(), rows);
-            QVERIFY(e.frame->HistoryOpen);
+            QVERIFY(e.frame->HistoryOpen());
         } else {
-            QVERIFY(!e.frame->HistoryOpen);
+            QVERIFY(!e.frame->HistoryOpen());
             QTRY_VERIFY(!w);
         }
     }

@@ -224,16 +224,16 @@ private Q_SLOTS:
 
     void okSetsStatusVisible()
     {
-        frame->StatusVisible = true;
+        frame->setStatusVisible(true);
         {
             frmEinstell d(*frame);
             d.Save_Click(); // Status-Zeile stays cleared
         }
-        QVERIFY(!frame->StatusVisible);
+        QVERIFY(!frame->StatusVisible());
         frmEinstell d(*frame);
         d.Check1->setChecked(true);
         d.Save_Click();
-        QVERIFY(frame->StatusVisible);
+        QVERIFY(frame->StatusVisible());
     }
 
     // A file that cannot be written is reported; memory and file stay as they were

@@ -106,8 +106,8 @@ public:
 struct Session
 {
     std::unique_ptr<QTemporaryDir> keep;
-    AppFixture fx;
-    RandomPlatform platform;
+    BasicAppFixture<RandomPlatform> fx;
+    RandomPlatform& platform = fx.platform;
     std::unique_ptr<MDIForm1> frame;
     struct Pending
     {
@@ -124,7 +124,6 @@ struct Session
     Session()
     {
         platform.folder = fx.dir.path();
-        fx.app.platform = &platform;
         fx.loadPref();
         startFrame();
         // Whatever modal dialog or pop-up menu opens gets a random answer.
@@ -455,8 +454,10 @@ struct Session
     {
         const auto list = browsers();
         const auto& col = frame->colBrowser();
-        if (frame->BrowserCount != list.size() || col.size() != list.size())
-            return u"BrowserCount %1, windows %2, colBrowser %3"_s.arg(frame->BrowserCount).arg(list.size()).arg(col.size());
+        if (frame->BrowserCount() != list.size() || col.size() != list.size())
+            return u"BrowserCount %1, windows %2, colBrowser %3"_s.arg(frame->BrowserCount())
+                .arg(list.size())
+                .arg(col.size());
         for (const auto& [key, w] : col) {
             if (!w)
                 return u"colBrowser holds a closed window under "_s + key;
