@@ -36,7 +36,6 @@ MDIForm1::MDIForm1(AppGlobals& app, QWidget* parent) : QMainWindow(parent), m_ap
             b->Form_Activate();
     });
     buildMenus();
-    addBrowsingCommands();
     buildStatusBar();
     Form_Load();
 }
@@ -99,12 +98,6 @@ QString MDIForm1::statusText() const
 qreal MDIForm1::dpi() const
 {
     return logicalDpiX();
-}
-
-void MDIForm1::setAppTitle(const QString& title)
-{
-    setWindowTitle(title);
-    mn_Tamarex->setText(u"&Info über "_s + title);
 }
 
 void MDIForm1::Form_Load()
@@ -249,16 +242,6 @@ void MDIForm1::tileVertically()
         wins[i]->setGeometry(x, 0, w, r.height());
         x += w;
     }
-}
-
-void MDIForm1::applyArrangement()
-{
-    if (mn_Untereinander->isChecked())
-        tileHorizontally();
-    else if (mn_Kaskadiert->isChecked())
-        m_mdiArea->cascadeSubWindows();
-    else if (mn_Nebeneinander->isChecked())
-        tileVertically();
 }
 
 void MDIForm1::mn_Exit_Click()

@@ -7,6 +7,7 @@
 #include "history/historylist.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -85,50 +86,10 @@ public:
     // Frame geometry in twips, as the preferences store it.
     qreal dpi() const;
 
-    // ---- Main menu. The arrangement the user chose is nothing but the check mark on
-    // one of mn_Untereinander, mn_Nebeneinander, mn_Kaskadiert (and their context twins).
-    QMenu* mn_Datei = nullptr;
-    QAction* mn_Browser = nullptr;
-    QAction* mn_Einstellungen = nullptr;
-    QAction* mn_IEProp = nullptr;
-    QAction* mn_Exit = nullptr;
-    QMenu* mn_Anzeige = nullptr;
-    QAction* mn_Bookmarks = nullptr;
-    QAction* mn_Historie = nullptr;
-    QAction* mn_Toggle = nullptr;
-    QAction* mn_Email = nullptr;
-    QMenu* mn_Fenster = nullptr;
-    QAction* mn_Untereinander = nullptr;
-    QAction* mn_Nebeneinander = nullptr;
-    QAction* mn_Kaskadiert = nullptr;
-    QMenu* mn_Aktives = nullptr;
-    QAction* mn_adresszeile = nullptr;
-    QAction* mn_toolbar = nullptr;
-    QAction* mn_Aktivschließen = nullptr;
-    QAction* mn_Alleschließen = nullptr;
-    QMenu* mn_Info = nullptr;
-    QAction* mn_Tamarex = nullptr;
-    QAction* mn_Velkona = nullptr;
-
-    // ---- Context menu: never in the menu bar, popped up on the empty MDI area.
-    QMenu* mn_ctxt = nullptr;
-    QAction* mn_ctxtBrowser = nullptr;
-    QAction* mn_ctxtEinstell = nullptr;
-    QAction* mn_ctxtIEProp = nullptr;
-    QAction* mn_ctxtBookm = nullptr;
-    QAction* mn_ctxtHistorie = nullptr;
-    QAction* mn_ctxtStatus = nullptr;
-    QAction* mn_ctxtEmail = nullptr;
-    QMenu* mn_ctxtFenster = nullptr;
-    QAction* mn_ctxtUntereinander = nullptr;
-    QAction* mn_ctxtNebeneinander = nullptr;
-    QAction* mn_ctxtKaskadiert = nullptr;
-    QMenu* mn_ctxtAktives = nullptr;
-    QAction* mn_ctxtAdresszeile = nullptr;
-    QAction* mn_ctxtToolbar = nullptr;
-    QAction* mn_ctxtAktivschließen = nullptr;
-    QAction* mn_ctxtAlleschließen = nullptr;
-    QAction* mn_ctxtExit = nullptr;
+    // The menus are built from two tables (mdiform1menus.cpp), one per tree; every
+    // item carries its described name as objectName. The arrangement the user chose is
+    // nothing but the check mark on one of mn_Untereinander, mn_Nebeneinander,
+    // mn_Kaskadiert (and their context twins).
 
     // The commands. Every context item calls its main-menu twin's handler.
     void mn_Browser_Click();
@@ -151,6 +112,8 @@ public:
 
     // Before "E&xtras" opens: "&Historie" needs at least two entries to show.
     void mn_Anzeige_Click();
+    // Before "&Fenster" opens: UpdateWindowMenu, then the window list.
+    void mn_Fenster_Click();
     // Before "&Fenster", the context menu or its "Fenster" submenu opens: enables the
     // per-window commands and sets their check marks when a browser window is open;
     // otherwise disables them and forgets the chosen arrangement.
@@ -171,14 +134,8 @@ public:
     void Form_Load();
     void Form_Activate();
 
-    // Everyday browsing commands of the active browser window, added at the ends of
-    // "&Datei" (print) and "E&xtras" (find, zoom); call after the menus are built.
-    void addBrowsingCommands();
-    QAction* mn_Drucken = nullptr;
-    QAction* mn_Suchen = nullptr;
-    QAction* mn_Vergroessern = nullptr;
-    QAction* mn_Verkleinern = nullptr;
-    QAction* mn_Originalgroesse = nullptr;
+    // Everyday browsing commands of the active browser window, at the ends of "&Datei"
+    // (print) and "E&xtras" (find, zoom).
     void mn_Drucken_Click();
     void mn_Suchen_Click();
     void mn_Vergroessern_Click();
@@ -195,10 +152,14 @@ protected:
 
 private:
     void buildMenus();
-    void buildContextMenu();
+    // A menu item, or a submenu's own action, by its objectName; its context twin.
+    QAction* item(const QString& name) const;
+    QMenu* menu(const QString& name) const;
+    QAction* twinOf(QAction* main) const { return m_twins.value(main); }
+    void setCheckedWithTwin(QAction* main, bool checked);
     void rebuildWindowList();
     void updateWindowCommandsEnabled();
-    void setArrangement(QAction* main);
+    void setArrangement(const QString& main);
     void setStatusChecks(bool on);
     void buildStatusBar();
     void updateClock();
@@ -224,6 +185,10 @@ private:
     bool m_historyOpen = false;
     bool m_archiveOpen = false;
     bool m_unloaded = false;
+    QHash<QString, QAction*> m_items;  // every menu item and submenu action by name
+    QHash<QAction*, QAction*> m_twins; // main-menu item -> its context twin
+    QList<QAction*> m_needWindow;      // enabled only while a browser window is open, twins included
+    QMenu* m_contextMenu = nullptr;
     QList<QAction*> m_windowList;
     QAction* m_windowListSeparator = nullptr;
     QPointer<frmAbout> m_about;

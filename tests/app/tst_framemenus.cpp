@@ -9,6 +9,7 @@
 #include "core/twips.h"
 #include "settings/frmeinstell.h"
 #include "support/appfixture.h"
+#include "support/menuitems.h"
 #include "support/windowinput.h"
 
 #include <QApplication>
@@ -148,17 +149,28 @@ class TstFrameMenus : public QObject
 
     QList<QAction*> windowCommands() const
     {
-        return {
-            frame->mn_Untereinander,     frame->mn_Kaskadiert,         frame->mn_Nebeneinander,
-            frame->mn_Alleschließen,     frame->mn_Aktivschließen,     frame->mn_Aktives->menuAction(),
-            frame->mn_ctxtUntereinander, frame->mn_ctxtKaskadiert,     frame->mn_ctxtNebeneinander,
-            frame->mn_ctxtAlleschließen, frame->mn_ctxtAktivschließen, frame->mn_ctxtAktives->menuAction()};
+        return {menuItem(frame.get(), u"mn_Untereinander"_s),
+                menuItem(frame.get(), u"mn_Kaskadiert"_s),
+                menuItem(frame.get(), u"mn_Nebeneinander"_s),
+                menuItem(frame.get(), u"mn_Alleschließen"_s),
+                menuItem(frame.get(), u"mn_Aktivschließen"_s),
+                menuNamed(frame.get(), u"mn_Aktives"_s)->menuAction(),
+                menuItem(frame.get(), u"mn_ctxtUntereinander"_s),
+                menuItem(frame.get(), u"mn_ctxtKaskadiert"_s),
+                menuItem(frame.get(), u"mn_ctxtNebeneinander"_s),
+                menuItem(frame.get(), u"mn_ctxtAlleschließen"_s),
+                menuItem(frame.get(), u"mn_ctxtAktivschließen"_s),
+                menuNamed(frame.get(), u"mn_ctxtAktives"_s)->menuAction()};
     }
 
     QList<QAction*> arrangementChecks() const
     {
-        return {frame->mn_Untereinander,     frame->mn_Nebeneinander,     frame->mn_Kaskadiert,
-                frame->mn_ctxtUntereinander, frame->mn_ctxtNebeneinander, frame->mn_ctxtKaskadiert};
+        return {menuItem(frame.get(), u"mn_Untereinander"_s),
+                menuItem(frame.get(), u"mn_Nebeneinander"_s),
+                menuItem(frame.get(), u"mn_Kaskadiert"_s),
+                menuItem(frame.get(), u"mn_ctxtUntereinander"_s),
+                menuItem(frame.get(), u"mn_ctxtNebeneinander"_s),
+                menuItem(frame.get(), u"mn_ctxtKaskadiert"_s)};
     }
 
     QString arrangement() const
@@ -226,7 +238,7 @@ private Q_SLOTS:
         };
         QCOMPARE(got, expected);
         // The context menu is never part of the menu bar.
-        QVERIFY(!frame->menuBar()->actions().contains(frame->mn_ctxt->menuAction()));
+        QVERIFY(!frame->menuBar()->actions().contains(menuNamed(frame.get(), u"mn_ctxt"_s)->menuAction()));
     }
 
     // Within one menu every mnemonic is unique: a letter shared by two items only moves
@@ -235,9 +247,9 @@ private Q_SLOTS:
     {
         open(u"http://a.test/"_s, u"Seite"_s);
         open(u"http://b.test/"_s, u"Seite"_s);
-        Q_EMIT frame->mn_Fenster->aboutToShow(); // with its window list
+        Q_EMIT menuNamed(frame.get(), u"mn_Fenster"_s)->aboutToShow(); // with its window list
         QList<QMenu*> menus = frame->findChildren<QMenu*>();
-        QVERIFY(menus.contains(frame->mn_ctxtAktives));
+        QVERIFY(menus.contains(menuNamed(frame.get(), u"mn_ctxtAktives"_s)));
         for (QMenu* menu : menus) {
             QHash<QString, QString> taken;
             for (QAction* a : menu->actions()) {
@@ -261,10 +273,10 @@ private Q_SLOTS:
 
     void contextMenuTree()
     {
-        QCOMPARE(frame->mn_ctxt->objectName(), u"mn_ctxt"_s);
-        QCOMPARE(frame->mn_ctxt->title(), u"CtxtMenu"_s);
+        QCOMPARE(menuNamed(frame.get(), u"mn_ctxt"_s)->objectName(), u"mn_ctxt"_s);
+        QCOMPARE(menuNamed(frame.get(), u"mn_ctxt"_s)->title(), u"CtxtMenu"_s);
         QStringList got;
-        describe(frame->mn_ctxt, 0, got);
+        describe(menuNamed(frame.get(), u"mn_ctxt"_s), 0, got);
         const QStringList expected = {
             u"mn_ctxtBrowser|Neuer Browser"_s,
             u"mn_ctxtEinstell|Browser Einstellungen..."_s,
@@ -298,7 +310,7 @@ private Q_SLOTS:
         frame.reset();
         std::unique_ptr<MDIForm1> started(AppInit::Main(fx->app, QString()));
         QVERIFY(started);
-        QCOMPARE(started->mn_Tamarex->text(), u"&Info über Tamarex 5.3.5"_s);
+        QCOMPARE(menuItem(started.get(), u"mn_Tamarex"_s)->text(), u"&Info über Tamarex 5.3.5"_s);
     }
 
     void windowMenuUpdate_data()
@@ -326,8 +338,8 @@ private Q_SLOTS:
             tool.show();
             frame->setHistoryOpen(true);
         }
-        frame->mn_Kaskadiert->setChecked(true);
-        frame->mn_ctxtKaskadiert->setChecked(true);
+        menuItem(frame.get(), u"mn_Kaskadiert"_s)->setChecked(true);
+        menuItem(frame.get(), u"mn_ctxtKaskadiert"_s)->setChecked(true);
 
         QMenu* menu = frame->findChild<QMenu*>(opener);
         QVERIFY(menu);
@@ -339,10 +351,10 @@ private Q_SLOTS:
             QVERIFY2(a->isEnabled() == present, qPrintable(a->objectName()));
         QCOMPARE(arrangement(), present ? u"..x..x"_s : u"......"_s);
         if (present) {
-            QVERIFY(!frame->mn_adresszeile->isChecked());
-            QVERIFY(!frame->mn_ctxtAdresszeile->isChecked());
-            QVERIFY(frame->mn_toolbar->isChecked());
-            QVERIFY(frame->mn_ctxtToolbar->isChecked());
+            QVERIFY(!menuItem(frame.get(), u"mn_adresszeile"_s)->isChecked());
+            QVERIFY(!menuItem(frame.get(), u"mn_ctxtAdresszeile"_s)->isChecked());
+            QVERIFY(menuItem(frame.get(), u"mn_toolbar"_s)->isChecked());
+            QVERIFY(menuItem(frame.get(), u"mn_ctxtToolbar"_s)->isChecked());
         }
     }
 
@@ -351,21 +363,21 @@ private Q_SLOTS:
         frmBrowser* first = open(u"http://a.test/"_s, u"Erste & Seite"_s);
         frmBrowser* second = open(u"http://b.test/"_s, u"Zweite"_s);
         frame->mdiArea()->setActiveSubWindow(second);
-        Q_EMIT frame->mn_Fenster->aboutToShow();
+        Q_EMIT menuNamed(frame.get(), u"mn_Fenster"_s)->aboutToShow();
         QList<QAction*> entries = frame->windowListActions();
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries[0]->text(), u"&1 Erste && Seite"_s);
         QCOMPARE(entries[1]->text(), u"&2 Zweite"_s);
         QVERIFY(!entries[0]->isChecked());
         QVERIFY(entries[1]->isChecked());
-        QVERIFY(frame->mn_Fenster->actions().contains(entries[0]));
+        QVERIFY(menuNamed(frame.get(), u"mn_Fenster"_s)->actions().contains(entries[0]));
 
         entries[0]->trigger();
         QCOMPARE(frame->activeBrowser(), first);
 
         // Rebuilt each time: a closed window leaves the list.
         second->close();
-        Q_EMIT frame->mn_Fenster->aboutToShow();
+        Q_EMIT menuNamed(frame.get(), u"mn_Fenster"_s)->aboutToShow();
         entries = frame->windowListActions();
         QCOMPARE(entries.size(), 1);
         QVERIFY(entries[0]->isChecked());
@@ -385,10 +397,10 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         for (int i = 0; i < entries; ++i)
             frame->AddToHistory(u"http://h%1.test/"_s.arg(i), u"Seite"_s);
-        Q_EMIT frame->mn_Anzeige->aboutToShow();
-        QCOMPARE(frame->mn_Historie->isEnabled(), enabled);
-        Q_EMIT frame->mn_ctxt->aboutToShow();
-        QVERIFY(frame->mn_ctxtHistorie->isEnabled());
+        Q_EMIT menuNamed(frame.get(), u"mn_Anzeige"_s)->aboutToShow();
+        QCOMPARE(menuItem(frame.get(), u"mn_Historie"_s)->isEnabled(), enabled);
+        Q_EMIT menuNamed(frame.get(), u"mn_ctxt"_s)->aboutToShow();
+        QVERIFY(menuItem(frame.get(), u"mn_ctxtHistorie"_s)->isEnabled());
     }
 
     void arrangementGeometry_data()
@@ -462,7 +474,7 @@ private Q_SLOTS:
 
         frame->mn_Alleschließen_Click();
         QCOMPARE(arrangement(), u"x..x.."_s); // not yet: the menu has not been opened
-        Q_EMIT frame->mn_Fenster->aboutToShow();
+        Q_EMIT menuNamed(frame.get(), u"mn_Fenster"_s)->aboutToShow();
         QCOMPARE(arrangement(), u"......"_s);
 
         frmBrowser* moved = open(u"http://d.test/"_s);
@@ -489,8 +501,10 @@ private Q_SLOTS:
         const auto bar = [address](frmBrowser* b) -> QWidget* {
             return address ? b->picAddress() : static_cast<QWidget*>(b->tbToolBar());
         };
-        QAction* mainCheck = address ? frame->mn_adresszeile : frame->mn_toolbar;
-        QAction* ctxtCheck = address ? frame->mn_ctxtAdresszeile : frame->mn_ctxtToolbar;
+        QAction* mainCheck =
+            address ? menuItem(frame.get(), u"mn_adresszeile"_s) : menuItem(frame.get(), u"mn_toolbar"_s);
+        QAction* ctxtCheck = address ? menuItem(frame.get(), u"mn_ctxtAdresszeile"_s)
+                                     : menuItem(frame.get(), u"mn_ctxtToolbar"_s);
         const QPoint webTop = fx->views.last()->pos();
 
         frame->findChild<QAction*>(command)->trigger();
@@ -500,11 +514,11 @@ private Q_SLOTS:
         QVERIFY(fx->views.last()->pos().y() < webTop.y());
         QVERIFY(address ? fx->app.AppPref->Adresszeile() : fx->app.AppPref->Toolbar());
 
-        Q_EMIT frame->mn_Fenster->aboutToShow();
+        Q_EMIT menuNamed(frame.get(), u"mn_Fenster"_s)->aboutToShow();
         QVERIFY(!mainCheck->isChecked());
         QVERIFY(!ctxtCheck->isChecked());
         frame->mdiArea()->setActiveSubWindow(other);
-        Q_EMIT frame->mn_ctxt->aboutToShow();
+        Q_EMIT menuNamed(frame.get(), u"mn_ctxt"_s)->aboutToShow();
         QVERIFY(mainCheck->isChecked());
         QVERIFY(ctxtCheck->isChecked());
 
@@ -517,22 +531,22 @@ private Q_SLOTS:
     void statusBarToggle()
     {
         QVERIFY(!frame->StatusBar1()->isHidden());
-        frame->mn_ctxtStatus->trigger();
+        menuItem(frame.get(), u"mn_ctxtStatus"_s)->trigger();
         QVERIFY(!frame->StatusVisible());
         QVERIFY(frame->StatusBar1()->isHidden());
-        QVERIFY(!frame->mn_Toggle->isChecked());
-        QVERIFY(!frame->mn_ctxtStatus->isChecked());
+        QVERIFY(!menuItem(frame.get(), u"mn_Toggle"_s)->isChecked());
+        QVERIFY(!menuItem(frame.get(), u"mn_ctxtStatus"_s)->isChecked());
         QCOMPARE(fx->app.AppPref->StatusBar(), qint16(1)); // the preference stays
 
         frame->Form_Activate();
         QVERIFY(frame->StatusBar1()->isHidden());
-        QVERIFY(!frame->mn_Toggle->isChecked());
+        QVERIFY(!menuItem(frame.get(), u"mn_Toggle"_s)->isChecked());
 
-        frame->mn_Toggle->trigger();
+        menuItem(frame.get(), u"mn_Toggle"_s)->trigger();
         QVERIFY(frame->StatusVisible());
         QVERIFY(!frame->StatusBar1()->isHidden());
-        QVERIFY(frame->mn_Toggle->isChecked());
-        QVERIFY(frame->mn_ctxtStatus->isChecked());
+        QVERIFY(menuItem(frame.get(), u"mn_Toggle"_s)->isChecked());
+        QVERIFY(menuItem(frame.get(), u"mn_ctxtStatus"_s)->isChecked());
     }
 
     void closeCommands()
@@ -542,16 +556,16 @@ private Q_SLOTS:
         open(u"http://c.test/"_s);
         frame->mdiArea()->setActiveSubWindow(second);
 
-        frame->mn_Aktivschließen->trigger();
+        menuItem(frame.get(), u"mn_Aktivschließen"_s)->trigger();
         QCOMPARE(frame->BrowserCount(), qint16(2));
         QCOMPARE(keys(), (QStringList{u"1"_s, u"3"_s}));
 
-        frame->mn_ctxtAlleschließen->trigger();
+        menuItem(frame.get(), u"mn_ctxtAlleschließen"_s)->trigger();
         QCOMPARE(frame->BrowserCount(), qint16(0));
         QVERIFY(frame->colBrowser().isEmpty());
         QVERIFY(!frame->browserWindowsPresent());
         // Their shortcuts go quiet with them.
-        QVERIFY(!frame->mn_Aktivschließen->isEnabled());
+        QVERIFY(!menuItem(frame.get(), u"mn_Aktivschließen"_s)->isEnabled());
         QTRY_VERIFY(frame->mdiArea()->subWindowList().isEmpty());
 
         // Window numbers are never reused.
@@ -843,17 +857,17 @@ private Q_SLOTS:
         QFETCH(bool, popped);
         frmBrowser* w = open(u"http://a.test/"_s);
         w->setGeometry(0, 0, 200, 150);
-        frame->mn_Kaskadiert->setChecked(true); // a stale choice, for the update to keep
+        menuItem(frame.get(), u"mn_Kaskadiert"_s)->setChecked(true); // a stale choice, for the update to keep
         QWidget* viewport = frame->mdiArea()->viewport();
         const QPoint at =
             onWindow ? QPoint(100, 75) : QPoint(viewport->width() - 20, viewport->height() - 20);
         QWidget* target = viewport->childAt(at) ? viewport->childAt(at) : viewport;
         QTest::mousePress(target, Qt::MouseButton(button), Qt::NoModifier, target->mapFrom(viewport, at));
-        QCOMPARE(frame->mn_ctxt->isVisible(), popped);
+        QCOMPARE(menuNamed(frame.get(), u"mn_ctxt"_s)->isVisible(), popped);
         if (popped) {
             // The window menu update ran first.
-            QVERIFY(frame->mn_ctxtKaskadiert->isEnabled());
-            frame->mn_ctxt->close();
+            QVERIFY(menuItem(frame.get(), u"mn_ctxtKaskadiert"_s)->isEnabled());
+            menuNamed(frame.get(), u"mn_ctxt"_s)->close();
         }
     }
 
@@ -956,7 +970,7 @@ private Q_SLOTS:
             dialog->Text2->setText(u"http://neue-suche.test/"_s);
             dialog->Save->click();
         };
-        frame->mn_Einstellungen->trigger();
+        menuItem(frame.get(), u"mn_Einstellungen"_s)->trigger();
         QCOMPARE(closer.seen, QStringList{u"frmEinstell"_s});
         QVERIFY(locked);
         QVERIFY(fx->app.AcceptHandoff);
@@ -992,7 +1006,7 @@ private Q_SLOTS:
             makeProgram(bin.filePath(p));
         qputenv("PATH", QFile::encodeName(bin.path()));
         qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
-        frame->mn_IEProp->trigger();
+        menuItem(frame.get(), u"mn_IEProp"_s)->trigger();
         QStringList started;
         for (const auto& l : fx->platform.launches)
             started << (QStringList{QFileInfo(l.program).fileName()} + l.arguments).join(u' ');
@@ -1002,14 +1016,14 @@ private Q_SLOTS:
 
     void makersSite()
     {
-        QCOMPARE(frame->mn_Velkona->text(), sitesettings::makerSiteUrl());
-        frame->mn_Velkona->trigger();
+        QCOMPARE(menuItem(frame.get(), u"mn_Velkona"_s)->text(), sitesettings::makerSiteUrl());
+        menuItem(frame.get(), u"mn_Velkona"_s)->trigger();
         QCOMPARE(startUrls(), QStringList{sitesettings::makerSiteUrl()});
     }
 
     void aboutClosesWhenDeactivated()
     {
-        frame->mn_Tamarex->trigger();
+        menuItem(frame.get(), u"mn_Tamarex"_s)->trigger();
         QPointer<frmAbout> about = frame->findChild<frmAbout*>();
         QVERIFY(about);
         QCOMPARE(about->Label1()->text(), fx->app.AppTitle);
@@ -1018,7 +1032,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(about.data()));
 
         // Asking again brings the same window forward.
-        frame->mn_Tamarex->trigger();
+        menuItem(frame.get(), u"mn_Tamarex"_s)->trigger();
         QCOMPARE(frame->findChildren<frmAbout*>().size(), 1);
 
         frame->activateWindow();

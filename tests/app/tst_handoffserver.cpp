@@ -6,6 +6,7 @@
 #include "app/mdiform1.h"
 #include "browser/frmbrowser.h"
 #include "support/appfixture.h"
+#include "support/menuitems.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -231,7 +232,7 @@ void tst_HandoffServer::restoreReArranges()
     QCOMPARE(wins.size(), 2);
     wins[0]->setGeometry(10, 10, 200, 150);
     wins[1]->setGeometry(40, 40, 200, 150);
-    m_frame->mn_Nebeneinander->setChecked(true);
+    menuItem(m_frame.get(), u"mn_Nebeneinander"_s)->setChecked(true);
     m_frame->showMinimized();
     QVERIFY(m_frame->isMinimized());
     m_frame->LockFrame(true);
@@ -248,7 +249,7 @@ void tst_HandoffServer::restoreReArranges()
     QCOMPARE(wins[0]->width() + wins[1]->width(), vp.width());
 
     // Not minimised: only the new window opens, the others stay as they are.
-    m_frame->mn_Nebeneinander->setChecked(false);
+    menuItem(m_frame.get(), u"mn_Nebeneinander"_s)->setChecked(false);
     m_frame->LockFrame(false);
     wins[0]->setGeometry(10, 10, 200, 150);
     auto again =

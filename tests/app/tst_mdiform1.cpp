@@ -6,6 +6,7 @@
 #include "core/filestore.h"
 #include "core/twips.h"
 #include "support/appfixture.h"
+#include "support/menuitems.h"
 
 #include <QAction>
 #include <QDir>
@@ -80,8 +81,8 @@ private Q_SLOTS:
         // A start address belongs to its one window: the menu command's windows that
         // follow open the home address.
         frame->NewBrowser(u"http://b/"_s);
-        frame->mn_Browser->trigger();
-        frame->mn_Browser->trigger();
+        menuItem(frame.get(), u"mn_Browser"_s)->trigger();
+        menuItem(frame.get(), u"mn_Browser"_s)->trigger();
         QCOMPARE(fx->views.at(2)->calls, QStringList{u"Navigate:http://b/"_s});
         QCOMPARE(fx->views.at(3)->calls, QStringList{u"Navigate:http://home/"_s});
         QCOMPARE(fx->views.at(4)->calls, QStringList{u"Navigate:http://home/"_s});
@@ -91,11 +92,11 @@ private Q_SLOTS:
 
     void fileMenu()
     {
-        QCOMPARE(frame->mn_Datei->title(), u"&Datei"_s);
-        QCOMPARE(frame->mn_Browser->text(), u"&Neuer Browser"_s);
-        QCOMPARE(frame->mn_Browser->shortcut(), QKeySequence(Qt::Key_F12));
-        QCOMPARE(frame->mn_Exit->text(), u"&Beenden"_s);
-        QCOMPARE(frame->findChild<QAction*>(u"mn_Exit"_s), frame->mn_Exit);
+        QCOMPARE(menuNamed(frame.get(), u"mn_Datei"_s)->title(), u"&Datei"_s);
+        QCOMPARE(menuItem(frame.get(), u"mn_Browser"_s)->text(), u"&Neuer Browser"_s);
+        QCOMPARE(menuItem(frame.get(), u"mn_Browser"_s)->shortcut(), QKeySequence(Qt::Key_F12));
+        QCOMPARE(menuItem(frame.get(), u"mn_Exit"_s)->text(), u"&Beenden"_s);
+        QCOMPARE(frame->findChild<QAction*>(u"mn_Exit"_s), menuItem(frame.get(), u"mn_Exit"_s));
     }
 
     void arrangement_data()

@@ -7,6 +7,7 @@
 #include "browser/frmbrowser.h"
 #include "browser/pagedialogs.h"
 #include "support/appfixture.h"
+#include "support/menuitems.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -297,7 +298,7 @@ private Q_SLOTS:
         const QRect before = w->brwWebBrowser()->geometry();
         QVERIFY(!w->findBarVisible());
 
-        f.frame->mn_Suchen->trigger();
+        menuItem(f.frame.get(), u"mn_Suchen"_s)->trigger();
         QVERIFY(w->findBarVisible());
         const QRect bar = w->findBar()->geometry();
         QCOMPARE(bar.top(), before.top());
@@ -324,22 +325,22 @@ private Q_SLOTS:
         Browsing f;
         f.open();
         FakeWebView* v = f.fx.lastView();
-        f.frame->mn_Vergroessern->trigger();
+        menuItem(f.frame.get(), u"mn_Vergroessern"_s)->trigger();
         QCOMPARE(v->ZoomFactor(), 1.1);
         QCOMPARE(f.frame->statusText(), u"Zoom: 110 %"_s);
-        f.frame->mn_Verkleinern->trigger();
-        f.frame->mn_Verkleinern->trigger();
+        menuItem(f.frame.get(), u"mn_Verkleinern"_s)->trigger();
+        menuItem(f.frame.get(), u"mn_Verkleinern"_s)->trigger();
         QCOMPARE(v->ZoomFactor(), 0.9);
         v->setZoomFactor(1.3); // between two steps (e.g. set by the page)
-        f.frame->mn_Vergroessern->trigger();
+        menuItem(f.frame.get(), u"mn_Vergroessern"_s)->trigger();
         QCOMPARE(v->ZoomFactor(), 1.5);
         v->setZoomFactor(5.0);
-        f.frame->mn_Vergroessern->trigger();
+        menuItem(f.frame.get(), u"mn_Vergroessern"_s)->trigger();
         QCOMPARE(v->ZoomFactor(), 5.0);
         v->setZoomFactor(0.25);
-        f.frame->mn_Verkleinern->trigger();
+        menuItem(f.frame.get(), u"mn_Verkleinern"_s)->trigger();
         QCOMPARE(v->ZoomFactor(), 0.25);
-        f.frame->mn_Originalgroesse->trigger();
+        menuItem(f.frame.get(), u"mn_Originalgroesse"_s)->trigger();
         QCOMPARE(v->ZoomFactor(), 1.0);
     }
 
@@ -348,7 +349,7 @@ private Q_SLOTS:
         Browsing f;
         frmBrowser* w = f.open();
         FakeWebView* v = f.fx.lastView();
-        f.frame->mn_Drucken->trigger(); // cancelled
+        menuItem(f.frame.get(), u"mn_Drucken"_s)->trigger(); // cancelled
         QCOMPARE(f.fx.platform.printDialogs, 1);
         QVERIFY(!v->calls.contains(u"Print"_s));
         QVERIFY(!w->printing());
@@ -367,13 +368,13 @@ private Q_SLOTS:
     void menusGainTheCommandsAtTheirEnds()
     {
         Browsing f;
-        const QList<QAction*> datei = f.frame->mn_Datei->actions();
-        const qsizetype print = datei.indexOf(f.frame->mn_Drucken);
+        const QList<QAction*> datei = menuNamed(f.frame.get(), u"mn_Datei"_s)->actions();
+        const qsizetype print = datei.indexOf(menuItem(f.frame.get(), u"mn_Drucken"_s));
         QVERIFY(print > 0);
         QCOMPARE(datei.value(print + 1)->objectName(), u"mn_t1"_s);
-        QCOMPARE(datei.last(), f.frame->mn_Exit);
-        QCOMPARE(f.frame->mn_Drucken->text(), u"&Drucken..."_s);
-        QCOMPARE(f.frame->mn_Drucken->shortcut(), QKeySequence(u"Ctrl+P"_s));
+        QCOMPARE(datei.last(), menuItem(f.frame.get(), u"mn_Exit"_s));
+        QCOMPARE(menuItem(f.frame.get(), u"mn_Drucken"_s)->text(), u"&Drucken..."_s);
+        QCOMPARE(menuItem(f.frame.get(), u"mn_Drucken"_s)->shortcut(), QKeySequence(u"Ctrl+P"_s));
 
         QMenu* extras = nullptr;
         for (QAction* a : f.frame->menuBar()->actions()) {
@@ -383,18 +384,20 @@ private Q_SLOTS:
         QVERIFY(extras);
         const QList<QAction*> items = extras->actions();
         QCOMPARE(items.mid(items.size() - 5),
-                 (QList<QAction*>{f.frame->mn_Suchen, items[items.size() - 4], f.frame->mn_Vergroessern,
-                                  f.frame->mn_Verkleinern, f.frame->mn_Originalgroesse}));
+                 (QList<QAction*>{menuItem(f.frame.get(), u"mn_Suchen"_s), items[items.size() - 4],
+                                  menuItem(f.frame.get(), u"mn_Vergroessern"_s),
+                                  menuItem(f.frame.get(), u"mn_Verkleinern"_s),
+                                  menuItem(f.frame.get(), u"mn_Originalgroesse"_s)}));
         QVERIFY(items[items.size() - 4]->isSeparator());
-        QCOMPARE(f.frame->mn_Suchen->text(), u"S&uchen auf der Seite..."_s);
-        QCOMPARE(f.frame->mn_Suchen->shortcut(), QKeySequence(u"Ctrl+F"_s));
-        QCOMPARE(f.frame->mn_Vergroessern->shortcut(), QKeySequence(u"Ctrl++"_s));
-        QCOMPARE(f.frame->mn_Verkleinern->shortcut(), QKeySequence(u"Ctrl+-"_s));
-        QCOMPARE(f.frame->mn_Originalgroesse->shortcut(), QKeySequence(u"Ctrl+0"_s));
+        QCOMPARE(menuItem(f.frame.get(), u"mn_Suchen"_s)->text(), u"S&uchen auf der Seite..."_s);
+        QCOMPARE(menuItem(f.frame.get(), u"mn_Suchen"_s)->shortcut(), QKeySequence(u"Ctrl+F"_s));
+        QCOMPARE(menuItem(f.frame.get(), u"mn_Vergroessern"_s)->shortcut(), QKeySequence(u"Ctrl++"_s));
+        QCOMPARE(menuItem(f.frame.get(), u"mn_Verkleinern"_s)->shortcut(), QKeySequence(u"Ctrl+-"_s));
+        QCOMPARE(menuItem(f.frame.get(), u"mn_Originalgroesse"_s)->shortcut(), QKeySequence(u"Ctrl+0"_s));
 
         // No browser window: the commands do nothing.
-        f.frame->mn_Suchen->trigger();
-        f.frame->mn_Drucken->trigger();
+        menuItem(f.frame.get(), u"mn_Suchen"_s)->trigger();
+        menuItem(f.frame.get(), u"mn_Drucken"_s)->trigger();
         QCOMPARE(f.fx.platform.printDialogs, 0);
     }
 };

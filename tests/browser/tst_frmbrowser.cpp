@@ -5,6 +5,7 @@
 #include "browser/frmbrowser.h"
 #include "support/appfixture.h"
 #include "support/browserlayout.h"
+#include "support/menuitems.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -389,19 +390,19 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        frame->mn_toolbar->trigger();
+        menuItem(frame.get(), u"mn_toolbar"_s)->trigger();
         verifyBrowserLayout(w, !toolbar, address);
         if (QTest::currentTestFailed())
             return;
-        frame->mn_adresszeile->trigger();
+        menuItem(frame.get(), u"mn_adresszeile"_s)->trigger();
         verifyBrowserLayout(w, !toolbar, !address);
         if (QTest::currentTestFailed())
             return;
-        frame->mn_toolbar->trigger();
+        menuItem(frame.get(), u"mn_toolbar"_s)->trigger();
         verifyBrowserLayout(w, toolbar, !address);
         if (QTest::currentTestFailed())
             return;
-        frame->mn_adresszeile->trigger();
+        menuItem(frame.get(), u"mn_adresszeile"_s)->trigger();
         verifyBrowserLayout(w, toolbar, address);
     }
     void tooSmallIsNotLaidOut()

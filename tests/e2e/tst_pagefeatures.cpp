@@ -9,6 +9,7 @@
 #include "browser/webengineview.h"
 #include "support/appfixture.h"
 #include "support/localserver.h"
+#include "support/menuitems.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -241,14 +242,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Session::loaded(w), kWait);
         const int width = Session::js(w, u"window.innerWidth"_s).toInt();
 
-        s.frame->mn_Vergroessern->trigger();
-        s.frame->mn_Vergroessern->trigger();
+        menuItem(s.frame.get(), u"mn_Vergroessern"_s)->trigger();
+        menuItem(s.frame.get(), u"mn_Vergroessern"_s)->trigger();
         QVERIFY(qFuzzyCompare(Session::engine(w)->page()->zoomFactor(), 1.25));
         QTRY_VERIFY_WITH_TIMEOUT(Session::js(w, u"window.innerWidth"_s).toInt() < width, kWait);
         QCOMPARE(s.frame->statusText(), u"Zoom: 125 %"_s);
-        s.frame->mn_Verkleinern->trigger();
+        menuItem(s.frame.get(), u"mn_Verkleinern"_s)->trigger();
         QVERIFY(qFuzzyCompare(Session::engine(w)->page()->zoomFactor(), 1.1));
-        s.frame->mn_Originalgroesse->trigger();
+        menuItem(s.frame.get(), u"mn_Originalgroesse"_s)->trigger();
         QVERIFY(qFuzzyCompare(Session::engine(w)->page()->zoomFactor(), 1.0));
         QTRY_COMPARE_WITH_TIMEOUT(Session::js(w, u"window.innerWidth"_s).toInt(), width, kWait);
     }
@@ -268,7 +269,7 @@ private Q_SLOTS:
         };
         frmBrowser* w = s.open(server.url(u"/"_s));
         QTRY_VERIFY_WITH_TIMEOUT(Session::loaded(w), kWait);
-        s.frame->mn_Drucken->trigger();
+        menuItem(s.frame.get(), u"mn_Drucken"_s)->trigger();
         QCOMPARE(s.fx.platform.printDialogs, 1);
         QTRY_VERIFY_WITH_TIMEOUT(!w->printing(), kWait);
         QCOMPARE(s.frame->statusText(), u"Die Seite wurde gedruckt."_s);

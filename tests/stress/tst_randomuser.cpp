@@ -18,6 +18,7 @@
 #include "core/filestore.h"
 #include "history/frmhistory.h"
 #include "support/appfixture.h"
+#include "support/menuitems.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -349,7 +350,7 @@ struct Session
                 frame->resize(int(200 + (r >> 5) % 1200), int(150 + (r >> 15) % 900));
             break;
         case ArchiveOpen:
-            frame->mn_Bookmarks->trigger();
+            menuItem(frame.get(), u"mn_Bookmarks"_s)->trigger();
             break;
         case ArchiveEdit:
             if (book) {
@@ -494,14 +495,17 @@ struct Session
             if (tree != model)
                 return u"archive tree [%1] differs from the model [%2]"_s.arg(tree.join(u", "_s), model.join(u", "_s));
         }
-        Q_EMIT frame->mn_Anzeige->aboutToShow();
-        if (frame->mn_Historie->isEnabled() != (frame->colHistory().count() > 1))
-            return u"mn_Historie enabled %1 with %2 entries"_s.arg(frame->mn_Historie->isEnabled()).arg(
-                frame->colHistory().count());
-        Q_EMIT frame->mn_Fenster->aboutToShow();
+        Q_EMIT menuNamed(frame.get(), u"mn_Anzeige"_s)->aboutToShow();
+        if (menuItem(frame.get(), u"mn_Historie"_s)->isEnabled() != (frame->colHistory().count() > 1))
+            return u"mn_Historie enabled %1 with %2 entries"_s
+                .arg(menuItem(frame.get(), u"mn_Historie"_s)->isEnabled())
+                .arg(frame->colHistory().count());
+        Q_EMIT menuNamed(frame.get(), u"mn_Fenster"_s)->aboutToShow();
         const bool any = !list.isEmpty();
-        for (QAction* a : {frame->mn_Untereinander, frame->mn_Nebeneinander, frame->mn_Kaskadiert,
-                           frame->mn_Aktivschließen, frame->mn_Alleschließen}) {
+        for (QAction* a :
+             {menuItem(frame.get(), u"mn_Untereinander"_s), menuItem(frame.get(), u"mn_Nebeneinander"_s),
+              menuItem(frame.get(), u"mn_Kaskadiert"_s), menuItem(frame.get(), u"mn_Aktivschließen"_s),
+              menuItem(frame.get(), u"mn_Alleschließen"_s)}) {
             if (a->isEnabled() != any)
                 return u"%1 enabled %2 with %3 windows"_s.arg(a->objectName()).arg(a->isEnabled()).arg(list.size());
         }
