@@ -5,7 +5,7 @@
 #include "browser/frmbrowser.h"
 #include "core/filestore.h"
 #include "core/twips.h"
-#include "support/appfixture.h"
+#include "support/framefixture.h"
 #include "support/menuitems.h"
 
 #include <QAction>
@@ -20,35 +20,19 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class tst_mdiform1 : public QObject
+class tst_mdiform1 : public FrameTest<MDIForm1>
 {
     Q_OBJECT
-
-    std::unique_ptr<AppFixture> fx;
-    std::unique_ptr<MDIForm1> frame;
-
-    QStringList keys() const
-    {
-        QStringList out;
-        for (const auto& [k, w] : frame->colBrowser())
-            out << k;
-        return out;
-    }
-    FakeWebView* viewOf(frmBrowser* w) const { return static_cast<FakeWebView*>(w->brwWebBrowser()); }
 
 private Q_SLOTS:
     void init()
     {
-        fx = std::make_unique<AppFixture>();
-        fx->loadPref().setHomeUrl(u"http://home/"_s);
-        frame = std::make_unique<MDIForm1>(fx->app);
-        frame->resize(1000, 700);
-        frame->show();
+        fresh(QSize(1000, 700));
+        fx->app.AppPref->setHomeUrl(u"http://home/"_s);
     }
     void cleanup()
     {
-        frame.reset();
-        fx.reset();
+        drop();
         filestore::setFaultHook({});
     }
 
@@ -58,12 +42,12 @@ private Q_SLOTS:
         frmBrowser* w2 = frame->CreateBrowser(QString());
         QCOMPARE(w1->BrowserNr(), 1);
         QCOMPARE(w2->BrowserNr(), 2);
-        QCOMPARE(keys(), (QStringList{u"1"_s, u"2"_s}));
+        QCOMPARE(browserKeys(*frame), (QStringList{u"1"_s, u"2"_s}));
         QCOMPARE(frame->browserByKey(u"2"_s), w2);
         QVERIFY(w1->close());
         frmBrowser* w3 = frame->CreateBrowser(QString());
         QCOMPARE(w3->BrowserNr(), 3);
-        QCOMPARE(keys(), (QStringList{u"2"_s, u"3"_s}));
+        QCOMPARE(browserKeys(*frame), (QStringList{u"2"_s, u"3"_s}));
         QCOMPARE(frame->BrowserCount(), qint16(2));
         QCOMPARE(w3->windowIcon().cacheKey(), fx->app.BrowserIcon.cacheKey());
     }
@@ -81,8 +65,8 @@ private Q_SLOTS:
         // A start address belongs to its one window: the menu command's windows that
         // follow open the home address.
         frame->NewBrowser(u"http://b/"_s);
-        menuItem(frame.get(), u"mn_Browser"_s)->trigger();
-        menuItem(frame.get(), u"mn_Browser"_s)->trigger();
+        menuItem(frame, u"mn_Browser"_s)->trigger();
+        menuItem(frame, u"mn_Browser"_s)->trigger();
         QCOMPARE(fx->views.at(2)->calls, QStringList{u"Navigate:http://b/"_s});
         QCOMPARE(fx->views.at(3)->calls, QStringList{u"Navigate:http://home/"_s});
         QCOMPARE(fx->views.at(4)->calls, QStringList{u"Navigate:http://home/"_s});
@@ -92,11 +76,11 @@ private Q_SLOTS:
 
     void fileMenu()
     {
-        QCOMPARE(menuNamed(frame.get(), u"mn_Datei"_s)->title(), u"&Datei"_s);
-        QCOMPARE(menuItem(frame.get(), u"mn_Browser"_s)->text(), u"&Neuer Browser"_s);
-        QCOMPARE(menuItem(frame.get(), u"mn_Browser"_s)->shortcut(), QKeySequence(Qt::Key_F12));
-        QCOMPARE(menuItem(frame.get(), u"mn_Exit"_s)->text(), u"&Beenden"_s);
-        QCOMPARE(frame->findChild<QAction*>(u"mn_Exit"_s), menuItem(frame.get(), u"mn_Exit"_s));
+        QCOMPARE(menuNamed(frame, u"mn_Datei"_s)->title(), u"&Datei"_s);
+        QCOMPARE(menuItem(frame, u"mn_Browser"_s)->text(), u"&Neuer Browser"_s);
+        QCOMPARE(menuItem(frame, u"mn_Browser"_s)->shortcut(), QKeySequence(Qt::Key_F12));
+        QCOMPARE(menuItem(frame, u"mn_Exit"_s)->text(), u"&Beenden"_s);
+        QCOMPARE(frame->findChild<QAction*>(u"mn_Exit"_s), menuItem(frame, u"mn_Exit"_s));
     }
 
     void arrangement_data()
@@ -172,6 +156,12 @@ private Q_SLOTS:
         frame->setStatusVisible(true);
         frame->Form_Activate();
         QVERIFY(!bar->isHidden());
+
+        // A browser window that closes takes its status text with it.
+        frmBrowser* w = frame->CreateBrowser(u"http://a/"_s);
+        QCOMPARE(frame->statusText(), u"Lade http://a/ ..."_s);
+        QVERIFY(w->close());
+        QCOMPARE(frame->statusText(), QString());
     }
 
     void historyUsesTheLimit()

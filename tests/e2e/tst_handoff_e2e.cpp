@@ -103,7 +103,7 @@ bool makeStaleSocket(const QString& path)
 }
 } // namespace
 
-class tst_HandoffE2E : public QObject
+class tst_handoff_e2e : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -125,12 +125,12 @@ private:
     std::unique_ptr<MDIForm1> m_frame;
 };
 
-void tst_HandoffE2E::initTestCase()
+void tst_handoff_e2e::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
 }
 
-void tst_HandoffE2E::init()
+void tst_handoff_e2e::init()
 {
     m_inst = std::make_unique<Installation>();
     m_app = std::make_unique<AppGlobals>(m_platform);
@@ -142,7 +142,7 @@ void tst_HandoffE2E::init()
     QVERIFY(Handoff::serverOf(*m_frame)->isListening());
 }
 
-void tst_HandoffE2E::cleanup()
+void tst_handoff_e2e::cleanup()
 {
     if (m_frame)
         m_frame->close();
@@ -151,7 +151,7 @@ void tst_HandoffE2E::cleanup()
     m_inst.reset();
 }
 
-QStringList tst_HandoffE2E::startUrls() const
+QStringList tst_handoff_e2e::startUrls() const
 {
     QStringList out;
     for (const auto& [key, w] : m_frame->colBrowser())
@@ -159,7 +159,7 @@ QStringList tst_HandoffE2E::startUrls() const
     return out;
 }
 
-void tst_HandoffE2E::addressOpensInRunningFrame()
+void tst_handoff_e2e::addressOpensInRunningFrame()
 {
     const qint16 before = m_frame->BrowserCount();
     const QString pref = m_inst->dir.filePath(u"Pref.mbp"_s);
@@ -176,7 +176,7 @@ void tst_HandoffE2E::addressOpensInRunningFrame()
     QCOMPARE(QGuiApplication::clipboard()->text(), m_inst->page);
 }
 
-void tst_HandoffE2E::twoStartsAtOnce()
+void tst_handoff_e2e::twoStartsAtOnce()
 {
     const qint16 before = m_frame->BrowserCount();
     const QString a = u"http://127.0.0.1:9/eins"_s;
@@ -191,7 +191,7 @@ void tst_HandoffE2E::twoStartsAtOnce()
     QVERIFY(urls.contains(b));
 }
 
-void tst_HandoffE2E::noAddressRestoresMinimisedFrame()
+void tst_handoff_e2e::noAddressRestoresMinimisedFrame()
 {
     const qint16 before = m_frame->BrowserCount();
     m_frame->showMinimized();
@@ -201,7 +201,7 @@ void tst_HandoffE2E::noAddressRestoresMinimisedFrame()
     QCOMPARE(m_frame->BrowserCount(), before);
 }
 
-void tst_HandoffE2E::dialogOpenOpensNothing()
+void tst_handoff_e2e::dialogOpenOpensNothing()
 {
     // A browser window unlocks the frame whenever its page reports a title, so no
     // page may be loading while the dialog is up.
@@ -225,7 +225,7 @@ void tst_HandoffE2E::dialogOpenOpensNothing()
     QVERIFY(!startUrls().contains(u"http://127.0.0.1:9/verloren"_s));
 }
 
-void tst_HandoffE2E::staleSocketAndBadPeers()
+void tst_handoff_e2e::staleSocketAndBadPeers()
 {
     // A second installation whose last instance crashed: its socket file is dead.
     Installation other;
@@ -275,7 +275,7 @@ int main(int argc, char** argv)
     WebEngineView::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Tamarex"_s);
-    tst_HandoffE2E tc;
+    tst_handoff_e2e tc;
     return QTest::qExec(&tc, argc, argv);
 }
 

@@ -7,7 +7,7 @@
 #include "browser/frmbrowser.h"
 #include "browser/pagedialogs.h"
 #include "browser/webengineview.h"
-#include "support/appfixture.h"
+#include "support/framefixture.h"
 #include "support/localserver.h"
 #include "support/menuitems.h"
 
@@ -32,17 +32,11 @@ namespace {
 
 constexpr int kWait = 20000;
 
-struct Session
+struct Session : FrameFixture<MDIForm1>
 {
-    AppFixture fx;
-    std::unique_ptr<MDIForm1> frame;
     Session()
     {
-        fx.loadPref();
         fx.app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
-        frame = std::make_unique<MDIForm1>(fx.app);
-        frame->resize(900, 700);
-        frame->show();
     }
     ~Session()
     {
@@ -52,8 +46,7 @@ struct Session
     }
     frmBrowser* open(const QString& url)
     {
-        frame->VisitUrl(url);
-        frmBrowser* w = frame->colBrowser().last().second.data();
+        frmBrowser* w = FrameFixture::open(url);
         w->resize(800, 600);
         return w;
     }
@@ -86,7 +79,7 @@ LocalServer::Response html(const QByteArray& body, int status = 200, const QByte
 
 } // namespace
 
-class tst_Browsing : public QObject
+class tst_pagefeatures : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -333,7 +326,7 @@ int main(int argc, char* argv[])
 {
     WebEngineView::prepareProcess();
     QApplication app(argc, argv);
-    tst_Browsing t;
+    tst_pagefeatures t;
     return QTest::qExec(&t, argc, argv);
 }
 

@@ -575,7 +575,7 @@ QString describe(const QList<Action>& actions)
 
 } // namespace
 
-class TestRandomUser : public QObject
+class tst_randomuser : public QObject
 {
     Q_OBJECT
 
@@ -636,5 +636,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRandomUser)
+QTEST_MAIN(tst_randomuser)
 #include "tst_randomuser.moc"

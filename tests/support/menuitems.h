@@ -23,3 +23,14 @@ inline QMenu* menuNamed(const QObject* owner, const QString& name)
         qFatal("no menu %s", qPrintable(name));
     return m;
 }
+
+// The arrangement check marks of the window menu and of its context twin, x for a mark,
+// in the order Untereinander, Nebeneinander, Kaskadiert, then the same of the context menu.
+inline QString arrangementMarks(const QObject* frame)
+{
+    QString s;
+    for (const char* name : {"mn_Untereinander", "mn_Nebeneinander", "mn_Kaskadiert", "mn_ctxtUntereinander",
+                             "mn_ctxtNebeneinander", "mn_ctxtKaskadiert"})
+        s += menuItem(frame, QString::fromLatin1(name))->isChecked() ? u'x' : u'.';
+    return s;
+}
