@@ -162,42 +162,54 @@ void MDIForm1::buildMenus()
     bar->setObjectName(u"MenuBar"_s);
     const auto run = [this](Handler h) { return [this, h] { (this->*h)(); }; };
 
-    QList<QMenu*> open; // the menus being filled, the innermost last
-    for (const MenuRow& r : menuBarRows()) {
+    // What a row adds to the innermost open menu (or to the bar): a submenu, open
+    // until its End, an item running `handler`, or a separator; null for an End.
+    QList<QMenu*> open;
+    const auto add = [&](Kind kind, const QString& name, const QString& caption,
+                         Handler handler) -> QAction* {
         QAction* a = nullptr;
-        switch (r.kind) {
+        switch (kind) {
         case Kind::Menu: {
-            QMenu* m = open.isEmpty() ? bar->addMenu(r.caption) : open.last()->addMenu(r.caption);
-            m->setObjectName(r.name);
-            a = m->menuAction();
-            if (r.handler)
-                connect(m, &QMenu::aboutToShow, this, run(r.handler));
+            QMenu* m = open.isEmpty() ? bar->addMenu(caption) : open.last()->addMenu(caption);
+            m->setObjectName(name);
+            if (handler)
+                connect(m, &QMenu::aboutToShow, this, run(handler));
             open << m;
+            a = m->menuAction();
             break;
         }
         case Kind::Item:
-            a = open.last()->addAction(r.caption);
-            a->setCheckable(r.flags & Checkable);
-            a->setChecked((r.flags & Checked) == Checked);
-            if (!r.keys.isEmpty()) {
-                a->setShortcuts(r.keys);
-                addAction(a);
-            }
-            connect(a, &QAction::triggered, this, run(r.handler));
+            a = open.last()->addAction(caption);
+            connect(a, &QAction::triggered, this, run(handler));
             break;
         case Kind::Separator:
             a = open.last()->addSeparator();
             break;
         case Kind::End:
             open.removeLast();
-            continue;
+            return nullptr;
         }
-        a->setObjectName(r.name);
+        a->setObjectName(name);
+        m_items.insert(name, a);
+        return a;
+    };
+
+    for (const MenuRow& r : menuBarRows()) {
+        QAction* a = add(r.kind, r.name, r.caption, r.handler);
+        if (!a)
+            continue;
+        if (r.kind == Kind::Item) {
+            a->setCheckable(r.flags & Checkable);
+            a->setChecked((r.flags & Checked) == Checked);
+            if (!r.keys.isEmpty()) {
+                a->setShortcuts(r.keys);
+                addAction(a);
+            }
+        }
         a->setEnabled(!(r.flags & Disabled));
         a->setVisible(!(r.flags & Hidden));
         if (r.flags & NeedsWindow)
             m_needWindow << a;
-        m_items.insert(r.name, a);
     }
     m_windowListSeparator = item(u"WindowListSeparator"_s);
 
@@ -209,40 +221,20 @@ void MDIForm1::buildMenus()
     for (const TwinRow& r : contextMenuRows()) {
         QAction* main = r.twin.isEmpty() ? nullptr : item(r.twin);
         const QString caption = main ? QString(main->text()).remove(u'&') : QString();
-        QAction* a = nullptr;
-        switch (r.kind) {
-        case Kind::Menu: {
-            QMenu* m = open.last()->addMenu(caption);
-            m->setObjectName(r.name);
-            a = m->menuAction();
-            if (r.handler)
-                connect(m, &QMenu::aboutToShow, this, run(r.handler));
-            open << m;
-            break;
-        }
-        case Kind::Item:
-            // The twin's handler itself, not its action: a context click leaves the
-            // twin's own check mark alone.
-            a = open.last()->addAction(caption);
+        // An item runs its twin's handler itself, not its action: a context click
+        // leaves the twin's own check mark alone.
+        const Handler handler = r.kind == Kind::Item ? menuBarRow(r.twin)->handler : r.handler;
+        QAction* a = add(r.kind, r.name, caption, handler);
+        if (!a || !main)
+            continue;
+        if (r.kind == Kind::Item) {
             a->setCheckable(main->isCheckable());
             a->setChecked(main->isChecked());
-            connect(a, &QAction::triggered, this, run(menuBarRow(r.twin)->handler));
-            break;
-        case Kind::Separator:
-            a = open.last()->addSeparator();
-            break;
-        case Kind::End:
-            open.removeLast();
-            continue;
         }
-        a->setObjectName(r.name);
-        if (main) {
-            a->setEnabled(main->isEnabled());
-            m_twins.insert(main, a);
-            if (m_needWindow.contains(main))
-                m_needWindow << a;
-        }
-        m_items.insert(r.name, a);
+        a->setEnabled(main->isEnabled());
+        m_twins.insert(main, a);
+        if (m_needWindow.contains(main))
+            m_needWindow << a;
     }
 }
 

@@ -47,7 +47,7 @@ class tst_frametools : public FrameTest<MDIForm1>
 {
     Q_OBJECT
 
-    QByteArray savedPath;
+    const ProgramLookup lookup;
 
     // Three visits over a year's end, in the order they were made.
     void addYearEnd()
@@ -58,7 +58,6 @@ class tst_frametools : public FrameTest<MDIForm1>
     }
 
 private Q_SLOTS:
-    void initTestCase() { savedPath = qgetenv("PATH"); }
     void init()
     {
         fresh();
@@ -66,8 +65,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        qputenv("PATH", savedPath);
-        qunsetenv("XDG_CURRENT_DESKTOP");
+        lookup.restore();
         filestore::setFaultHook({});
         drop();
     }

@@ -51,7 +51,7 @@ class tst_menutrees : public FrameTest<MDIForm1>
 {
     Q_OBJECT
 
-    QByteArray savedPath;
+    const ProgramLookup lookup;
 
     void freshFrame()
     {
@@ -60,7 +60,6 @@ class tst_menutrees : public FrameTest<MDIForm1>
     }
 
 private Q_SLOTS:
-    void initTestCase() { savedPath = qgetenv("PATH"); }
     void init()
     {
         fresh();
@@ -68,8 +67,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        qputenv("PATH", savedPath);
-        qunsetenv("XDG_CURRENT_DESKTOP");
+        lookup.restore();
         drop();
     }
 
