@@ -5,16 +5,13 @@
 #include "browser/frmbrowser.h"
 #include "core/twips.h"
 #include "frame/appglobals.h"
-#include "platform/platform.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
 
