@@ -86,12 +86,11 @@ public:
     // Frame geometry in twips, as the preferences store it.
     qreal dpi() const;
 
-    // The menus are built from two tables (mdiform1menus.cpp), one per tree; every
-    // item carries its described name as objectName. The arrangement the user chose is
+    // The commands behind the menus, which are built from one table per tree
+    // (mdiform1menus.cpp): every item carries its described name as objectName, every
+    // context item runs its main-menu twin's handler. The arrangement the user chose is
     // nothing but the check mark on one of mn_Untereinander, mn_Nebeneinander,
     // mn_Kaskadiert (and their context twins).
-
-    // The commands. Every context item calls its main-menu twin's handler.
     void mn_Browser_Click();
     void mn_Einstellungen_Click();
     void mn_IEProp_Click();
