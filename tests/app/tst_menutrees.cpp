@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -223,7 +225,7 @@ private Q_SLOTS:
               &MDIForm1::mn_Aktivschließen_Click, &MDIForm1::mn_Alleschließen_Click,
               &MDIForm1::mn_Bookmarks_Click, &MDIForm1::mn_Historie_Click, &MDIForm1::mn_Email_Click,
               &MDIForm1::UpdateWindowMenu, &MDIForm1::mn_Einstellungen_Click})
-            (frame->*handler)();
+            std::invoke(handler, frame);
         QCOMPARE(frame->BrowserCount(), qint16(0));
         QCOMPARE(closer.seen, QStringList{u"frmEinstell"_s});
     }
