@@ -20,7 +20,8 @@ void frmBook::TreeView1_MouseDown(int button, int, int, int)
 
 void frmBook::TreeView1_MouseMove(int, int, int x, int y)
 {
-    m_panel1->setText(m_hover.addressOf(m_tree->hitTest(QPoint(x, y))));
+    const QTreeWidgetItem* node = m_tree->hitTest(QPoint(x, y));
+    m_panel1->setText(m_hover.addressOf(node));
 }
 
 void frmBook::TreeView1_NodeClick(QTreeWidgetItem* node)

@@ -20,11 +20,12 @@ void HoverMemo::watch(const ArchiveTree& tree, Book& book, Resolve resolve)
     QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, &m_connections, drop);
 }
 
-void HoverMemo::resolve(const QTreeWidgetItem* node)
+const QString& HoverMemo::resolve(const QTreeWidgetItem* node)
 {
     m_node = node;
     const auto bookmark = node ? m_resolve(node) : nullptr;
     m_address = bookmark ? bookmark->Url() : QString();
+    return m_address;
 }
 
 void HoverMemo::forget()

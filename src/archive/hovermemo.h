@@ -31,16 +31,17 @@ public:
     void watch(const ArchiveTree& tree, Book& book, Resolve resolve);
 
     // The address to show for the node under the pointer: its bookmark's, else empty.
-    // Inline, as it runs on every mouse movement.
+    // Inline, as it runs on every mouse movement; the shape of the test is the one
+    // bench_archivewindow measures fastest.
     const QString& addressOf(const QTreeWidgetItem* node)
     {
-        if (node != m_node) [[unlikely]]
-            resolve(node);
-        return m_address;
+        if (node && node == m_node)
+            return m_address;
+        return resolve(node);
     }
 
 private:
-    void resolve(const QTreeWidgetItem* node);
+    const QString& resolve(const QTreeWidgetItem* node);
     void forget();
 
     const QTreeWidgetItem* m_node = nullptr;
