@@ -11,31 +11,6 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace archivetest;
 
-namespace {
-
-std::shared_ptr<Thema> folder(qint32 nr, const QString& name, int bookmarks = -1)
-{
-    auto t = std::make_shared<Thema>();
-    t->setNr(nr);
-    t->setSequenz(nr);
-    t->setFileName(QString::number(nr) + u".bkm"_s);
-    t->setDirName(name);
-    if (bookmarks >= 0) {
-        auto c = std::make_shared<BookmarkCollection>();
-        for (int i = 1; i <= bookmarks; ++i) {
-            auto b = std::make_shared<Bookmark>();
-            b->setNr(qint16(i));
-            b->setTitel(u"T%1"_s.arg(i));
-            b->setUrl(u"http://h/%1"_s.arg(i));
-            c->Add(b);
-        }
-        t->setColBookmark(c);
-    }
-    return t;
-}
-
-} // namespace
-
 class TestArchiveModel : public QObject
 {
     Q_OBJECT
