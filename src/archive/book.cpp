@@ -49,6 +49,7 @@ void Book::forgetLoaded()
     m_colThema.reset();
     m_isEdit = false;
     m_unread = true;
+    changed();
 }
 
 KeyResult Book::GetNewKey()
@@ -132,6 +133,7 @@ FileResult Book::DeleteThema(int position)
     if (!name.isEmpty())
         m_pendingDelete.insert(name);
     m_colThema->Remove(position);
+    changed();
     // Removed in memory: until the index says so on disk, the archive is changed.
     m_isEdit = true;
     return SaveAllThema();
@@ -249,6 +251,7 @@ LoadResult Book::LoadAllThema()
         folders->AddNumbered(t, e.nr);
     }
     m_colThema = std::move(folders);
+    changed();
     out.found = true;
     return out;
 }
@@ -300,6 +303,7 @@ LoadResult Book::InitArchive()
     auto folders = std::make_shared<ThemaCollection>();
     folders->Add(thema);
     m_colThema = folders;
+    changed();
     out.result = SaveAllThema();
     if (!out.result)
         return out;

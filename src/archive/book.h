@@ -14,6 +14,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 // What LoadAllThema found. On failure nothing in the Book has changed, and the caller
@@ -22,6 +23,20 @@ struct [[nodiscard]] LoadResult
 {
     FileResult result;
     bool found = false; // at least one folder was read and colThema replaced
+};
+
+// What an editing operation of the Book did. On success `position` is the 1-based place
+// the new folder or bookmark took in its collection and `nr` its number. On refusal
+// `position` is 0 and the collections and change flags are as they were (a number that
+// GetNewKey handed out stays used); `error` says why, in German for the user, or is
+// empty where the caller asked for what its own rules never offer (no such position).
+struct [[nodiscard]] EditResult
+{
+    int position = 0;
+    qint32 nr = 0;
+    QString error;
+
+    explicit operator bool() const { return position > 0; }
 };
 
 class Book
@@ -35,7 +50,17 @@ public:
 
     // Null until a load or an assignment gives the Book folders. Assigned by reference.
     std::shared_ptr<ThemaCollection> colThema() const { return m_colThema; }
-    void setColThema(std::shared_ptr<ThemaCollection> c) { m_colThema = std::move(c); }
+    void setColThema(std::shared_ptr<ThemaCollection> c)
+    {
+        m_colThema = std::move(c);
+        changed();
+    }
+
+    // Called after every change the Book makes to its folders and bookmarks (loads, the
+    // editing operations below, deletions), so that a view can drop what it read from
+    // them. One listener at a time; changes made on a Thema or Bookmark directly are not
+    // reported.
+    void setChangeListener(std::function<void()> listener) { m_changeListener = std::move(listener); }
 
     // The highest folder key known; loads raise it, nothing lowers it.
     qint32 SequenzMax() const { return m_sequenzMax; }
@@ -68,6 +93,35 @@ public:
     // while it fits and no folder of colThema has it, else the smallest number that no
     // folder has. 0 when every number is taken, 32767 folders.
     qint32 newFolderNr(qint32 key) const;
+
+    // Editing. Positions are 1-based; `after` 0 places the new item first. Each change
+    // marks the Book changed (IsEdit) and the folder whose file must be written. Nothing
+    // is written to disk: saving does that, except for DeleteThema.
+
+    // Adds a folder named `name` directly after the folder at position `after`. Its key
+    // (GetNewKey) becomes its Sequenz and its file name "<key>.bkm", its number is
+    // newFolderNr(key). Refused while isUnread() (a save would replace an index that
+    // could not be read), when as many folders as there are numbers fill the archive,
+    // and when no key is left.
+    EditResult AddThema(const QString& name, int after);
+
+    // Adds a bookmark to the folder at position `folder`, directly after its bookmark at
+    // position `after`, numbered with the folder's GetNewKey. Refused for a folder whose
+    // file could not be read (saving would replace its bookmarks with the new one alone)
+    // and for a folder that has no number left; silently when the number is one a
+    // bookmark of the folder already has.
+    EditResult AddBookmark(int folder, int after, const QString& titel, const QString& url,
+                           const QString& info);
+
+    // Writes the three texts into `bookmark` (its number stays) and marks the folder at
+    // position `folder`, where there is one, changed.
+    void UpdateBookmark(int folder, Bookmark& bookmark, const QString& titel, const QString& url,
+                        const QString& info);
+
+    // Removes the first bookmark numbered `nr` from the folder at position `folder`, if
+    // it has one, and marks the folder changed either way. False, nothing changed, when
+    // there is no folder at that position.
+    bool RemoveBookmark(int folder, qint16 nr);
 
     // Removes the folder at a 1-based position with its bookmarks and writes the
     // archive at once; the folder's file is deleted after the index no longer lists it.
@@ -102,6 +156,11 @@ public:
     LoadResult InitArchive();
 
 private:
+    void changed()
+    {
+        if (m_changeListener)
+            m_changeListener();
+    }
     FileResult deleteUnlisted();
     void giveOwnFiles();
     bool fileNameTaken(const QString& name) const;
@@ -111,6 +170,7 @@ private:
     qint32 m_sequenzMax = 0;
     bool m_isEdit = false;
     bool m_unread = false;
+    std::function<void()> m_changeListener;
     // Folder files the index on disk lists, and files of deleted folders still to go.
     QSet<QString> m_listed;
     QSet<QString> m_pendingDelete;

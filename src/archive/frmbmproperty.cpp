@@ -2,6 +2,7 @@
 
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
+#include "archive/infolimit.h"
 #include "core/twips.h"
 #include "frame/appglobals.h"
 #include "frame/frame.h"
@@ -15,16 +16,6 @@
 #include <QTextCursor>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// Line breaks count as the two characters they take in the archive.
-int storedLength(const QString& plain)
-{
-    return int(plain.size() + plain.count(u'\n'));
-}
-
-} // namespace
 
 frmBMProperty::frmBMProperty(frmBook& book) : QDialog(&book), m_book(book)
 {
@@ -141,7 +132,7 @@ void frmBMProperty::setInfoText(const QString& info)
     m_limiting = true; // a text the program sets is not typing
     Text3->setPlainText(plain);
     m_limiting = false;
-    m_infoLength = storedLength(plain);
+    m_infoLength = infolimit::storedLength(plain);
 }
 
 QString frmBMProperty::infoText() const
@@ -157,41 +148,25 @@ void frmBMProperty::limitInfo()
         return;
     // Typing may not pass the limit, nor grow a stored text that is already beyond it.
     const int allowed = qMax(InfoLimit, m_infoLength);
-    const int length = storedLength(Text3->toPlainText());
+    const QString plain = Text3->toPlainText();
+    const int length = infolimit::storedLength(plain);
     if (length <= allowed) {
         m_infoLength = length;
         return;
     }
     m_limiting = true;
-    // What was just typed or pasted ends at the cursor: take back from there what does
-    // not fit, so the rest of the text stays as it was. A cursor at the start (text set
-    // by the program) cuts from the end instead.
-    const QString plain = Text3->toPlainText();
+    const infolimit::Cut cut = infolimit::cutToLimit(plain, Text3->textCursor().position(), allowed);
     QTextCursor c = Text3->textCursor();
-    int end = c.position() > 0 ? c.position() : int(plain.size());
-    int start = end;
-    int excess = storedLength(plain) - allowed;
-    while (excess > 0 && start > 0) {
-        --start;
-        excess -= plain.at(start) == u'\n' ? 2 : 1;
-    }
-    if (excess > 0) { // the cursor's side held too little: cut the rest from the end
-        start = 0;
-    }
-    c.setPosition(start);
-    c.setPosition(end, QTextCursor::KeepAnchor);
+    c.setPosition(int(cut.from));
+    c.setPosition(int(cut.to), QTextCursor::KeepAnchor);
     c.removeSelectedText();
-    if (storedLength(Text3->toPlainText()) > allowed) {
-        const QString rest = Text3->toPlainText();
-        int keep = 0, len = 0;
-        while (keep < rest.size() && len + (rest.at(keep) == u'\n' ? 2 : 1) <= allowed)
-            len += rest.at(keep++) == u'\n' ? 2 : 1;
-        c.setPosition(keep);
+    if (cut.tailFrom >= 0) {
+        c.setPosition(int(cut.tailFrom));
         c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         c.removeSelectedText();
     }
     Text3->setTextCursor(c);
-    m_infoLength = storedLength(Text3->toPlainText());
+    m_infoLength = infolimit::storedLength(Text3->toPlainText());
     m_limiting = false;
 }
 

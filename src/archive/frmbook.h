@@ -6,9 +6,17 @@
 // so the folder nodes stand in the order of colThema and the bookmark nodes in the
 // order of their folder's colBookmark.
 //
-// Node keys: the root "0@", a folder "<Nr>@", a bookmark "<folder Nr>@<bookmark Nr>".
+// The editing rules live in the Book; the window resolves the selected node to
+// positions in the model, calls the Book and maps the result onto the tree. Node keys
+// and kinds are archivenode's.
+//
+// One class over several files: frmbook.cpp the window, loading, saving and closing;
+// frmbookmenus.cpp the menus and their enabling; frmbooktree.cpp the tree's events;
+// frmbookediting.cpp folders and bookmarks; frmbookdrops.cpp drops and opening.
 
+#include "archive/archivenode.h"
 #include "archive/book.h"
+#include "archive/hovermemo.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -48,13 +56,12 @@ public:
     ArchiveTree* TreeView1() const { return m_tree; }
     QLabel* statusPanel() const { return m_panel1; }
 
-    // Splits a node key: L the folder number, R the bookmark number (left as it was
-    // when nothing follows the "@"). False, nothing assigned, for a key without "@"
-    // or with numbers that are not plain decimal.
+    // Splits a node's key (archivenode::splitKey): L the folder number, R the bookmark
+    // number, left as it was when nothing follows the "@". False, nothing assigned,
+    // for a key that does not split.
     static bool GetLAndR_Indx(const QTreeWidgetItem* node, qint32& L, qint16& R);
-    // 1-based position of the first item with that number; 0 when none (or no collection).
-    static qint32 GetDirIdx(const ThemaCollection* col, qint32 nr);
-    static qint16 GetBookmarkIdx(const BookmarkCollection* col, qint16 nr);
+    // The kind of node, from its Tag; None for no node.
+    static NodeKind kindOf(const QTreeWidgetItem* node);
 
     // The folder and bookmark a node stands for; null when the node resolves to none.
     std::shared_ptr<Thema> folderOf(const QTreeWidgetItem* node) const;
@@ -141,6 +148,10 @@ private:
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton);
     QTreeWidgetItem* addFolderNode(QTreeWidgetItem* anchor, const QString& name, qint32 nr);
+    // The bookmark dialog, modal, with the frame locked: a new bookmark or the selected one.
+    void openBookmarkDialog(bool isNew);
+    // The 1-based position in colThema of the folder a node names; 0 for none.
+    int folderPosition(const QTreeWidgetItem* node) const;
 
     Frame& m_frame;
     std::unique_ptr<Book> m_book;
@@ -149,9 +160,6 @@ private:
     QLabel* m_panel1 = nullptr;
     QHash<QString, QIcon> m_images; // ImageList1
     qint16 m_lastButton = 0;
-    // The bookmark node last resolved by MouseMove and its address; every operation
-    // that changes the tree or the model forgets it.
-    QTreeWidgetItem* m_hoverNode = nullptr;
-    QString m_hoverUrl;
+    HoverMemo m_hover; // for MouseMove
     bool m_unloaded = false;
 };

@@ -17,7 +17,30 @@ FileResult badFileName(const QString& fileName)
             .arg(fileName));
 }
 
+template <typename T, typename Nr> int positionOf(const Collection<T>* col, Nr nr)
+{
+    if (!col)
+        return 0;
+    int pos = 1;
+    for (const auto& item : *col) {
+        if (item->Nr() == nr)
+            return pos;
+        ++pos;
+    }
+    return 0;
+}
+
 } // namespace
+
+qint32 GetDirIdx(const ThemaCollection* col, qint32 nr)
+{
+    return positionOf(col, nr);
+}
+
+qint16 GetBookmarkIdx(const BookmarkCollection* col, qint16 nr)
+{
+    return qint16(positionOf(col, nr));
+}
 
 bool Thema::setNr(qint32 v)
 {

@@ -56,6 +56,10 @@ public:
     // bookmarks it holds are unknown, so SaveBookmarks never replaces it.
     bool isUnread() const { return m_unread; }
 
+    // The folder has bookmarks, or may have any number of them in a file that could
+    // not be read.
+    bool holdsBookmarks() const { return (m_colBookmark && m_colBookmark->Count() > 0) || m_unread; }
+
     // The last bookmark number handed out.
     void setItCounter(qint16 v) { m_itCounter = v; }
 
@@ -92,3 +96,8 @@ private:
 };
 
 using ThemaCollection = Collection<Thema>;
+
+// The 1-based position of the first folder, or bookmark, with that number; 0 when there
+// is none or no collection.
+qint32 GetDirIdx(const ThemaCollection* col, qint32 nr);
+qint16 GetBookmarkIdx(const BookmarkCollection* col, qint16 nr);

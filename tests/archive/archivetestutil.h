@@ -2,6 +2,8 @@
 // Record bytes built from the documented layouts, independent of the product's writer,
 // and small helpers for the archive tests.
 
+#include "archive/thema.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -46,6 +48,30 @@ inline QByteArray folderRecord(qint16 nr, const QByteArray& titel, const QByteAr
     pad(r, info, 320);
     Q_ASSERT(r.size() == 722);
     return r;
+}
+
+// A folder numbered `nr` (also its key, file "<nr>.bkm") named `name`; with `bookmarks`
+// >= 0 a bookmark collection of that many, numbered 1, 2, 3 …, titled T1, T2, … with
+// the addresses http://h/1, http://h/2, ….
+inline std::shared_ptr<Thema> folder(qint32 nr, const QString& name, int bookmarks = -1)
+{
+    auto t = std::make_shared<Thema>();
+    t->setNr(nr);
+    t->setSequenz(nr);
+    t->setFileName(QString::number(nr) + QStringLiteral(".bkm"));
+    t->setDirName(name);
+    if (bookmarks >= 0) {
+        auto c = std::make_shared<BookmarkCollection>();
+        for (int i = 1; i <= bookmarks; ++i) {
+            auto b = std::make_shared<Bookmark>();
+            b->setNr(qint16(i));
+            b->setTitel(QStringLiteral("T%1").arg(i));
+            b->setUrl(QStringLiteral("http://h/%1").arg(i));
+            c->Add(b);
+        }
+        t->setColBookmark(c);
+    }
+    return t;
 }
 
 inline QByteArray readAll(const QString& path)

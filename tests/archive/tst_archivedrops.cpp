@@ -416,24 +416,20 @@ private Q_SLOTS:
         QCOMPARE(a.w->bookmarkOf(a.node(u"2@1"_s))->Url().size(), 200);
     }
 
-    void urlTitles_data()
+    void droppedAddressTitledFromTheHistory()
     {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("history title") << u"http://h.example/p"_s << u"Aus dem Verlauf"_s;
-        QTest::newRow("page name") << u"http://x.example/dir/seite.html"_s << u"seite.html"_s;
-        QTest::newRow("host after slash") << u"  http://x.example/  "_s << u"x.example"_s;
-        QTest::newRow("local path") << u"C:\\Daten\\brief.txt"_s << u"brief.txt"_s;
-        QTest::newRow("no separators") << u"  nur text "_s << u"nur text"_s;
-        QTest::newRow("history differs in case") << u"HTTP://h.example/p"_s << u"p"_s;
-    }
-    void urlTitles()
-    {
-        QFETCH(QString, address);
-        QFETCH(QString, title);
+        // The title rules themselves are tested with the model; here the window hands
+        // them the frame's history.
         ArchiveWindow a;
         a.frame->AddToHistory(u"http://h.example/p"_s, u"Aus dem Verlauf"_s);
-        QCOMPARE(a.w->GetUrlTitle(address), title);
+        QMimeData known;
+        known.setText(u"http://h.example/p"_s);
+        dragAndDrop(a, &known, at(a, u"2@"_s));
+        QMimeData unknown;
+        unknown.setText(u"HTTP://h.example/p"_s);
+        dragAndDrop(a, &unknown, at(a, u"2@"_s));
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter, 2@2 p, 2@1 Aus dem Verlauf"_s);
+        QCOMPARE(a.modelWalk(), a.treeWalk());
     }
 
     void openingBookmarks()

@@ -11,32 +11,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace archivetest;
 
-namespace {
-
-std::shared_ptr<Thema> folder(qint32 nr, const QString& name, int bookmarks = -1)
-{
-    auto t = std::make_shared<Thema>();
-    t->setNr(nr);
-    t->setSequenz(nr);
-    t->setFileName(QString::number(nr) + u".bkm"_s);
-    t->setDirName(name);
-    if (bookmarks >= 0) {
-        auto c = std::make_shared<BookmarkCollection>();
-        for (int i = 1; i <= bookmarks; ++i) {
-            auto b = std::make_shared<Bookmark>();
-            b->setNr(qint16(i));
-            b->setTitel(u"T%1"_s.arg(i));
-            b->setUrl(u"http://h/%1"_s.arg(i));
-            c->Add(b);
-        }
-        t->setColBookmark(c);
-    }
-    return t;
-}
-
-} // namespace
-
-class TestArchiveModel : public QObject
+class tst_archivemodel : public QObject
 {
     Q_OBJECT
 
@@ -289,5 +264,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestArchiveModel)
+QTEST_GUILESS_MAIN(tst_archivemodel)
 #include "tst_archivemodel.moc"

@@ -288,6 +288,40 @@ private Q_SLOTS:
         QCOMPARE(move(QPoint(5, vp->height() - 3)), QString());
     }
 
+    void hoverFollowsChanges()
+    {
+        // The address under the pointer is remembered per node; what the commands change
+        // shows at the next movement, also where the tree itself does not change.
+        ArchiveWindow a;
+        a.node(u"1@"_s)->setExpanded(true);
+        QWindow* win = a.w->windowHandle();
+        auto hover = [&](const QString& key) {
+            const QPoint p = a.tree()->viewport()->mapTo(a.w, at(a, key));
+            QTest::mouseMove(win, p + QPoint(1, 0));
+            QTest::mouseMove(win, p);
+            return a.w->statusPanel()->text();
+        };
+        QCOMPARE(hover(u"1@2"_s), u"http://b.example/x.html"_s);
+
+        // A new address under the same title.
+        a.select(u"1@2"_s);
+        const auto b = a.w->bookmarkOf(a.node(u"1@2"_s));
+        a.w->UpdateBookmark(*b, b->Titel(), u"http://neu.example/"_s, b->Info());
+        QCOMPARE(hover(u"1@2"_s), u"http://neu.example/"_s);
+
+        // The bookmark deleted: its row now holds the next one.
+        const QPoint row = at(a, u"1@2"_s);
+        a.w->mn_Loeschen_Click();
+        QCOMPARE(a.tree()->itemAt(row), a.node(u"1@3"_s));
+        QCOMPARE(hover(u"1@3"_s), u"http://c.example/"_s);
+
+        // Loaded again from the files, which still hold the old address.
+        a.w->mn_Laden_Click();
+        a.node(u"1@"_s)->setExpanded(true);
+        QCOMPARE(hover(u"1@2"_s), u"http://b.example/x.html"_s);
+        QCOMPARE(hover(u"1@"_s), QString());
+    }
+
     void leftClickTogglesAFolder()
     {
         ArchiveWindow a;
