@@ -4,11 +4,11 @@ BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 # `make test` runs the suite, then these labels again in the sanitizer build
-# (SANITIZE=0 skips that). The random-user test runs for STRESS_SECONDS in each build and
-# much longer under `make stress`.
+# (SANITIZE=0 skips that). The random-user test runs for its own default time in each
+# build (TAMAREX_STRESS_SECONDS in the environment changes it) and for half an hour
+# under `make stress`.
 SANITIZE    ?= 1
 ASAN_LABELS ?= unit|gui|stress
-STRESS_SECONDS ?= 90
 CTEST_ARGS  ?=
 
 # Tests that need a real X display run under Xvfb when there is none.
@@ -34,7 +34,7 @@ run: build
 	$(BUILD)/bin/tamarex $(ARGS)
 
 test: build
-	cd $(BUILD) && TAMAREX_STRESS_SECONDS=$(STRESS_SECONDS) $(XRUN) ctest --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_ARGS)
+	cd $(BUILD) && $(XRUN) ctest --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_ARGS)
 ifeq ($(PRESET)$(SANITIZE),default1)
 	TAMAREX_CRASH_KILLS=$${TAMAREX_CRASH_KILLS:-200} $(MAKE) test PRESET=asan CTEST_ARGS="-L '$(ASAN_LABELS)'"
 endif
@@ -45,7 +45,9 @@ test-asan:
 stress: build
 	cd $(BUILD) && TAMAREX_STRESS_SECONDS=$${TAMAREX_STRESS_SECONDS:-1800} $(XRUN) ctest --output-on-failure -L stress --timeout 0
 
-bench: build
+bench: deps
+	cmake --preset $(PRESET) -DTAMAREX_BENCH=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && $(XRUN) sh -c 'for b in bin/bench_*; do echo "== $$b"; ./$$b || exit 1; done'
 
 fuzz:

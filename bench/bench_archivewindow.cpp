@@ -6,11 +6,12 @@
 // inserted in one bulk per folder. And one MouseMove over a bookmark against one hit
 // test. Prints the ratios.
 
-#include "app/appglobals.h"
 #include "app/mdiform1.h"
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
 #include "core/codepage.h"
+#include "frame/appglobals.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -261,7 +262,8 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     writeArchive(tmp.path());
 
-    AppGlobals app;
+    Platform platform;
+    AppGlobals app(platform);
     app.setAppPath(tmp.path());
     MDIForm1 frame(app);
 

@@ -1,10 +1,10 @@
 #include "app/appinit.h"
 
-#include "app/appglobals.h"
 #include "app/handoff.h"
 #include "app/mdiform1.h"
 #include "core/filestore.h"
 #include "core/twips.h"
+#include "frame/appglobals.h"
 
 #include <QDir>
 #include <QMdiArea>
@@ -35,7 +35,7 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
 
     if (app.AppPath.isEmpty())
         app.setAppPath(AppGlobals::defaultAppPath());
-    (void)app.ensureLizenz();
+    (void)app.ensureLizenz(); // without it only the first start page is missing
     if (app.AppTitle.isEmpty())
         app.loadResources();
 
@@ -79,8 +79,7 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
         }
         title = app.AppTitle;
         frame->setWindowIcon(app.AppIcon);
-        frame->BrowserCount = 0;
-        frame->StatusVisible = app.AppPref->StatusBar() >= 1;
+        frame->setStatusVisible(app.AppPref->StatusBar() >= 1);
         frame->resize(twips::toPixels(app.AppPref->MdiWidth(), frame->dpi()),
                       twips::toPixels(app.AppPref->MdiHeight(), frame->dpi()));
         // Holding the name, this process can reach no frame but its own "---". If the
@@ -100,14 +99,11 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
     if (app.SecondInstance)
         return nullptr;
 
-    frame->setWindowTitle(app.AppTitle);
-    frame->mn_Tamarex->setText(u"&Info über "_s + app.AppTitle);
+    frame->setAppTitle(app.AppTitle);
     if (app.AppPref->MdiState() == 2)
         frame->setWindowState(Qt::WindowMaximized);
     if (!cmdLine.isEmpty() || app.AppPref->StartBrowser()) {
-        frame->NextUrl = cmdLine;
-        frame->NewBrowser();
-        frame->NextUrl.clear();
+        frame->NewBrowser(cmdLine); // empty: the home address
         if (QMdiSubWindow* active = frame->mdiArea()->activeSubWindow())
             active->showMaximized();
         else if (!frame->mdiArea()->subWindowList().isEmpty())

@@ -1,6 +1,6 @@
 #include "app/frmabout.h"
 
-#include "app/appglobals.h"
+#include "frame/appglobals.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -1,8 +1,8 @@
 #include "app/handoff.h"
 
-#include "app/appglobals.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
+#include "frame/appglobals.h"
+#include "platform/platform.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -224,38 +224,22 @@ void restore(MDIForm1& frame)
 
 void FrameWndProc(MDIForm1& frame, Kind kind, const QString& text)
 {
-    // A faulty hand-off must never stop the running instance: each step on its own.
     AppGlobals& app = frame.app();
     if (kind == Kind::Raise) {
-        try {
-            restore(frame);
-        } catch (...) {
-        }
+        restore(frame);
         return;
     }
     if (kind != Kind::Open)
         return;
-    try {
-        // The sender's clipboard dies with the sender on X11 and Wayland; holding the
-        // same text here keeps the address on the clipboard after the hand-off.
-        if (!text.isEmpty() && app.platform)
-            app.platform->setClipboardText(text);
-    } catch (...) {
-    }
-    if (app.AcceptHandoff) {
-        try {
-            frame.NextUrl = text;
-            frame.NewBrowser();
-        } catch (...) {
-        }
-        frame.NextUrl.clear();
-    }
+    // The sender's clipboard dies with the sender on X11 and Wayland; holding the
+    // same text here keeps the address on the clipboard after the hand-off.
+    if (!text.isEmpty())
+        app.platform.setClipboardText(text);
+    if (app.AcceptHandoff)
+        frame.NewBrowser(text); // empty: the home address
     if (frame.isMinimized()) {
-        try {
-            restore(frame);
-            frame.applyArrangement();
-        } catch (...) {
-        }
+        restore(frame);
+        frame.applyArrangement();
     }
 }
 
@@ -326,8 +310,7 @@ bool handOff(AppGlobals& app, const QString& name, const QString& commandLine, F
 {
     if (commandLine.isEmpty())
         return sendRequest(name, Kind::Raise, {}, AnswerTimeoutMs, failure);
-    if (app.platform)
-        app.platform->setClipboardText(commandLine);
+    app.platform.setClipboardText(commandLine);
     return sendRequest(name, Kind::Open, commandLine, AnswerTimeoutMs, failure);
 }
 

@@ -27,7 +27,7 @@ class HandoffServer : public QObject
 {
     Q_OBJECT
 public:
-    enum class StartResult {
+    enum class [[nodiscard]] StartResult{
         Listening,   // this frame is the one others hand off to
         PeerRunning, // a live instance of this installation answers on the name
         Failed,      // nobody answers and the name could not be taken

@@ -1,10 +1,11 @@
 // Tamarex: start-up of the program. Everything else lives in the libraries.
 
-#include "app/appglobals.h"
 #include "app/appinit.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
 #include "browser/webengineview.h"
+#include "core/version.h"
+#include "frame/appglobals.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -18,7 +19,7 @@ int main(int argc, char* argv[])
     WebEngineView::prepareProcess();
     QApplication a(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamarex"));
-    QApplication::setApplicationVersion(QStringLiteral("5.3.5"));
+    QApplication::setApplicationVersion(QStringLiteral(TAMAREX_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tamarex"));
 
     // German texts for the standard buttons of message boxes and file dialogs.
@@ -28,8 +29,7 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&qtGerman);
 
     Platform platform;
-    AppGlobals app;
-    app.platform = &platform;
+    AppGlobals app(platform);
     app.loadResources();
     app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
 

@@ -1,20 +1,17 @@
 #include "app/mdiform1.h"
 
-#include "app/appglobals.h"
 #include "app/handoff.h"
-#include "app/platform.h"
 #include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
 #include "core/twips.h"
+#include "frame/appglobals.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -36,7 +33,6 @@ MDIForm1::MDIForm1(AppGlobals& app, QWidget* parent) : QMainWindow(parent), m_ap
             b->Form_Activate();
     });
     buildMenus();
-    addBrowsingCommands();
     buildStatusBar();
     Form_Load();
 }
@@ -103,8 +99,8 @@ qreal MDIForm1::dpi() const
 
 void MDIForm1::Form_Load()
 {
-    HistoryOpen = false;
-    ArchiveOpen = false;
+    m_historyOpen = false;
+    m_archiveOpen = false;
     setAcceptDrops(true);
     // Right clicks on the grey client area arrive at the MDI area's viewport.
     m_mdiArea->viewport()->installEventFilter(this);
@@ -112,7 +108,7 @@ void MDIForm1::Form_Load()
 
 void MDIForm1::Form_Activate()
 {
-    m_statusBar->setVisible(StatusVisible);
+    m_statusBar->setVisible(m_statusVisible);
     setStatusChecks(!m_statusBar->isHidden());
 }
 
@@ -140,8 +136,7 @@ frmBrowser* MDIForm1::activeBrowser() const
 
 void MDIForm1::AddToHistory(const QString& url, const QString& title, const QDateTime& now)
 {
-    const qint16 rows = m_app.AppPref ? m_app.AppPref->HistoryRows() : 0;
-    m_history.AddToHistory(url, title, rows, now);
+    m_history.AddToHistory(url, title, m_app.AppPref->HistoryRows(), now);
 }
 
 void MDIForm1::LockFrame(bool locked)
@@ -154,35 +149,32 @@ void MDIForm1::VisitUrl(const QString& url)
 {
     if (url.isEmpty())
         return;
-    NextUrl = url;
-    mn_Browser_Click();
-    NextUrl.clear();
+    (void)CreateBrowser(url); // every caller only opens; the window is the frame's
 }
 
-void MDIForm1::NewBrowser()
+void MDIForm1::NewBrowser(const QString& startUrl)
 {
-    (void)CreateBrowser();
+    (void)CreateBrowser(startUrl); // the window is the frame's; nothing else to do with it
 }
 
 void MDIForm1::mn_Browser_Click()
 {
-    (void)CreateBrowser();
-    NextUrl.clear();
+    (void)CreateBrowser(QString()); // a window on the home address, nothing else to do with it
 }
 
-frmBrowser* MDIForm1::CreateBrowser()
+frmBrowser* MDIForm1::CreateBrowser(const QString& startUrl)
 {
     auto* w = new frmBrowser(*this);
-    const Prefer* pref = m_app.AppPref.get();
-    w->setStartUrl(!NextUrl.isEmpty() ? NextUrl : (pref ? pref->HomeUrl() : QString()));
+    const Prefer& pref = *m_app.AppPref;
+    w->setStartUrl(!startUrl.isEmpty() ? startUrl : pref.HomeUrl());
     m_mdiArea->addSubWindow(w);
     w->Form_Load();
-    w->picAddress()->setVisible(pref ? pref->Adresszeile() : true);
-    w->tbToolBar()->setVisible(pref ? pref->Toolbar() : true);
+    w->picAddress()->setVisible(pref.Adresszeile());
+    w->tbToolBar()->setVisible(pref.Toolbar());
     w->show();
     w->PubResize();
     ++m_browserSeq;
-    ++BrowserCount;
+    ++m_browserCount;
     const QString key = QString::number(m_browserSeq);
     m_colBrowser.append({key, QPointer<frmBrowser>(w)});
     w->setBrowserNr(m_browserSeq);
@@ -193,7 +185,7 @@ frmBrowser* MDIForm1::CreateBrowser()
 
 void MDIForm1::browserUnloaded(frmBrowser* window)
 {
-    --BrowserCount;
+    --m_browserCount;
     setStatusText(QString());
     const QString key = QString::number(window->BrowserNr());
     for (qsizetype i = 0; i < m_colBrowser.size(); ++i) {
@@ -249,16 +241,6 @@ void MDIForm1::tileVertically()
     }
 }
 
-void MDIForm1::applyArrangement()
-{
-    if (mn_Untereinander->isChecked())
-        tileHorizontally();
-    else if (mn_Kaskadiert->isChecked())
-        m_mdiArea->cascadeSubWindows();
-    else if (mn_Nebeneinander->isChecked())
-        tileVertically();
-}
-
 void MDIForm1::mn_Exit_Click()
 {
     close();
@@ -288,8 +270,8 @@ void MDIForm1::Form_Unload()
         return;
     m_unloaded = true;
     Handoff::UnhookFrame(*this); // a closing frame takes no more hand-offs
-    if (m_app.SecondInstance || !m_app.AppPref)
-        return;
+    if (m_app.SecondInstance)
+        return; // it has loaded no preferences to store
     Prefer& pref = *m_app.AppPref;
     const Qt::WindowStates st = windowState();
     if (!(st & (Qt::WindowMinimized | Qt::WindowMaximized))) {
@@ -298,11 +280,7 @@ void MDIForm1::Form_Unload()
     }
     pref.setMdiState(st & Qt::WindowMinimized ? 1 : (st & Qt::WindowMaximized ? 2 : 0));
     const FileResult saved = pref.SavePref();
-    if (!saved && m_app.platform) {
-        LockFrame(true);
-        m_app.platform->messageBox(this, QMessageBox::Warning, u"Meldung"_s,
-                                   u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error),
-                                   QMessageBox::Ok, QMessageBox::Ok);
-        LockFrame(false);
-    }
+    if (!saved)
+        message(this, QMessageBox::Warning,
+                u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error));
 }

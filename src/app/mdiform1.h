@@ -3,9 +3,11 @@
 // list of open browser windows, the history list and the operations through which
 // every part of the program opens a browser window.
 
+#include "frame/frame.h"
 #include "history/historylist.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -28,35 +30,46 @@ class QPoint;
 class frmAbout;
 class QStatusBar;
 
-class MDIForm1 : public QMainWindow
+class MDIForm1 : public QMainWindow, public Frame
 {
     Q_OBJECT
 public:
     explicit MDIForm1(AppGlobals& app, QWidget* parent = nullptr);
     ~MDIForm1() override;
 
-    AppGlobals& app() const { return m_app; }
+    // ---- Frame: what the windows use.
+    AppGlobals& app() const override { return m_app; }
+    QWidget* widget() override { return this; }
+    void LockFrame(bool locked) override;
+    void setStatusText(const QString& text) override;
+    void VisitUrl(const QString& url) override;
+    frmBrowser* CreateBrowser(const QString& startUrl) override;
+    void browserUnloaded(frmBrowser* window) override;
+    const HistoryList& colHistory() const override { return m_history; }
+    void AddToHistory(const QString& url, const QString& title,
+                      const QDateTime& now = QDateTime::currentDateTime()) override;
+    void setHistoryOpen(bool open) override { m_historyOpen = open; }
+    void setArchiveOpen(bool open) override { m_archiveOpen = open; }
+    void setStatusVisible(bool visible) override { m_statusVisible = visible; }
+    DownloadManager& downloads() override;
+    PageDialogs& pageDialogs() override;
 
     // colBrowser: every open browser window, keyed by its number as decimal text, in
     // the order the windows were opened.
     using BrowserEntry = std::pair<QString, QPointer<frmBrowser>>;
     const QList<BrowserEntry>& colBrowser() const { return m_colBrowser; }
     frmBrowser* browserByKey(const QString& key) const;
+    // Open browser windows: +1 in CreateBrowser, -1 as one unloads.
+    qint16 BrowserCount() const { return m_browserCount; }
+    bool StatusVisible() const { return m_statusVisible; }
+    bool HistoryOpen() const { return m_historyOpen; }
+    bool ArchiveOpen() const { return m_archiveOpen; }
 
-    qint16 BrowserCount = 0;
-    QString NextUrl;
-    bool StatusVisible = true;
-    bool HistoryOpen = false;
-    bool ArchiveOpen = false;
-
-    const HistoryList& colHistory() const { return m_history; }
-    void AddToHistory(const QString& url, const QString& title,
-                      const QDateTime& now = QDateTime::currentDateTime());
-
-    void VisitUrl(const QString& url);
-    void NewBrowser();
-    frmBrowser* CreateBrowser();
-    void LockFrame(bool locked);
+    // A browser window for `startUrl` (the home address when empty), for start-up and
+    // the hand-off receiver.
+    void NewBrowser(const QString& startUrl);
+    // The caption, and the about item that names the program.
+    void setAppTitle(const QString& title);
 
     // Tile horizontally: each window as wide as the client area, one below the other.
     void tileHorizontally();
@@ -68,58 +81,16 @@ public:
     QMdiArea* mdiArea() const { return m_mdiArea; }
     frmBrowser* activeBrowser() const;
     QStatusBar* StatusBar1() const { return m_statusBar; }
-    void setStatusText(const QString& text);
     QString statusText() const;
 
     // Frame geometry in twips, as the preferences store it.
     qreal dpi() const;
 
-    // ---- Main menu. The arrangement the user chose is nothing but the check mark on
-    // one of mn_Untereinander, mn_Nebeneinander, mn_Kaskadiert (and their context twins).
-    QMenu* mn_Datei = nullptr;
-    QAction* mn_Browser = nullptr;
-    QAction* mn_Einstellungen = nullptr;
-    QAction* mn_IEProp = nullptr;
-    QAction* mn_Exit = nullptr;
-    QMenu* mn_Anzeige = nullptr;
-    QAction* mn_Bookmarks = nullptr;
-    QAction* mn_Historie = nullptr;
-    QAction* mn_Toggle = nullptr;
-    QAction* mn_Email = nullptr;
-    QMenu* mn_Fenster = nullptr;
-    QAction* mn_Untereinander = nullptr;
-    QAction* mn_Nebeneinander = nullptr;
-    QAction* mn_Kaskadiert = nullptr;
-    QMenu* mn_Aktives = nullptr;
-    QAction* mn_adresszeile = nullptr;
-    QAction* mn_toolbar = nullptr;
-    QAction* mn_Aktivschließen = nullptr;
-    QAction* mn_Alleschließen = nullptr;
-    QMenu* mn_Info = nullptr;
-    QAction* mn_Tamarex = nullptr;
-    QAction* mn_Velkona = nullptr;
-
-    // ---- Context menu: never in the menu bar, popped up on the empty MDI area.
-    QMenu* mn_ctxt = nullptr;
-    QAction* mn_ctxtBrowser = nullptr;
-    QAction* mn_ctxtEinstell = nullptr;
-    QAction* mn_ctxtIEProp = nullptr;
-    QAction* mn_ctxtBookm = nullptr;
-    QAction* mn_ctxtHistorie = nullptr;
-    QAction* mn_ctxtStatus = nullptr;
-    QAction* mn_ctxtEmail = nullptr;
-    QMenu* mn_ctxtFenster = nullptr;
-    QAction* mn_ctxtUntereinander = nullptr;
-    QAction* mn_ctxtNebeneinander = nullptr;
-    QAction* mn_ctxtKaskadiert = nullptr;
-    QMenu* mn_ctxtAktives = nullptr;
-    QAction* mn_ctxtAdresszeile = nullptr;
-    QAction* mn_ctxtToolbar = nullptr;
-    QAction* mn_ctxtAktivschließen = nullptr;
-    QAction* mn_ctxtAlleschließen = nullptr;
-    QAction* mn_ctxtExit = nullptr;
-
-    // The commands. Every context item calls its main-menu twin's handler.
+    // The commands behind the menus, which are built from one table per tree
+    // (mdiform1menus.cpp): every item carries its described name as objectName, every
+    // context item runs its main-menu twin's handler. The arrangement the user chose is
+    // nothing but the check mark on one of mn_Untereinander, mn_Nebeneinander,
+    // mn_Kaskadiert (and their context twins).
     void mn_Browser_Click();
     void mn_Einstellungen_Click();
     void mn_IEProp_Click();
@@ -140,6 +111,8 @@ public:
 
     // Before "E&xtras" opens: "&Historie" needs at least two entries to show.
     void mn_Anzeige_Click();
+    // Before "&Fenster" opens: UpdateWindowMenu, then the window list.
+    void mn_Fenster_Click();
     // Before "&Fenster", the context menu or its "Fenster" submenu opens: enables the
     // per-window commands and sets their check marks when a browser window is open;
     // otherwise disables them and forgets the chosen arrangement.
@@ -157,32 +130,16 @@ public:
     // then its first file does.
     void Form_OLEDragDrop(const QMimeData* data);
 
-    // The program and arguments that show the desktop's network and proxy settings,
-    // or an empty program when this system has none.
-    static std::pair<QString, QStringList> internetOptionsCommand();
-
     void Form_Load();
     void Form_Activate();
 
-    // Everyday browsing commands of the active browser window, added at the ends of
-    // "&Datei" (print) and "E&xtras" (find, zoom); call after the menus are built.
-    void addBrowsingCommands();
-    QAction* mn_Drucken = nullptr;
-    QAction* mn_Suchen = nullptr;
-    QAction* mn_Vergroessern = nullptr;
-    QAction* mn_Verkleinern = nullptr;
-    QAction* mn_Originalgroesse = nullptr;
+    // Everyday browsing commands of the active browser window, at the ends of "&Datei"
+    // (print) and "E&xtras" (find, zoom).
     void mn_Drucken_Click();
     void mn_Suchen_Click();
     void mn_Vergroessern_Click();
     void mn_Verkleinern_Click();
     void mn_Originalgroesse_Click();
-    // The one download manager and page-dialog service of all browser windows.
-    DownloadManager& downloads();
-    PageDialogs& pageDialogs();
-
-    // Called by a browser window when it unloads.
-    void browserUnloaded(frmBrowser* window);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -194,10 +151,14 @@ protected:
 
 private:
     void buildMenus();
-    void buildContextMenu();
+    // A menu item, or a submenu's own action, by its objectName; its context twin.
+    QAction* item(const QString& name) const;
+    QMenu* menu(const QString& name) const;
+    QAction* twinOf(QAction* main) const { return m_twins.value(main); }
+    void setCheckedWithTwin(QAction* main, bool checked);
     void rebuildWindowList();
     void updateWindowCommandsEnabled();
-    void setArrangement(QAction* main);
+    void setArrangement(const QString& main);
     void setStatusChecks(bool on);
     void buildStatusBar();
     void updateClock();
@@ -218,7 +179,15 @@ private:
     QList<BrowserEntry> m_colBrowser;
     HistoryList m_history;
     qint32 m_browserSeq = 0;
+    qint16 m_browserCount = 0;
+    bool m_statusVisible = true;
+    bool m_historyOpen = false;
+    bool m_archiveOpen = false;
     bool m_unloaded = false;
+    QHash<QString, QAction*> m_items;  // every menu item and submenu action by name
+    QHash<QAction*, QAction*> m_twins; // main-menu item -> its context twin
+    QList<QAction*> m_needWindow;      // enabled only while a browser window is open, twins included
+    QMenu* m_contextMenu = nullptr;
     QList<QAction*> m_windowList;
     QAction* m_windowListSeparator = nullptr;
     QPointer<frmAbout> m_about;

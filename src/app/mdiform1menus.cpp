@@ -1,73 +1,158 @@
-// The frame's menu bar, its context menu and the commands behind them.
+// The frame's menu bar and its context menu, each built from one table, and what keeps
+// them up to date: the window menu, its window list, the enabling and check marks.
 
-#include "app/appglobals.h"
-#include "app/frmabout.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
-#include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
-#include "core/dropdata.h"
 #include "core/sitesettings.h"
-#include "core/twips.h"
-#include "history/frmhistory.h"
-#include "settings/frmeinstell.h"
 
 #include <QAction>
-#include <QActionGroup>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QMouseEvent>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStatusBar>
 #include <QToolBar>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-// A menu item runs one of the frame's click handlers.
-void connectCommand(MDIForm1* frame, QAction* item, void (MDIForm1::*handler)())
-{
-    QObject::connect(item, &QAction::triggered, frame, [frame, handler] { (frame->*handler)(); });
-}
-} // namespace
 
-namespace {
+using Handler = void (MDIForm1::*)();
 
-QAction* addItem(QMenu* menu, const QString& name, const QString& text)
+enum Flag : unsigned {
+    Checkable = 1,           // a check mark, at first off
+    Checked = 2 | Checkable, // a check mark, at first on
+    Disabled = 4,            // until the window menu's update enables it
+    NeedsWindow = 8,         // enabled only while a browser window is open
+    Hidden = 16,             // shown by the code when there is something below it
+};
+
+enum class Kind { Menu, Item, Separator, End };
+
+// A row of the menu bar's tree. A menu's rows follow it up to its End; its handler
+// runs before it opens. An item's handler is its command; an item with keys is also
+// the frame's own action, so its keys work wherever the focus is in the frame.
+struct MenuRow
 {
-    QAction* a = menu->addAction(text);
-    a->setObjectName(name);
-    return a;
+    Kind kind;
+    QString name; // the objectName
+    QString caption = {};
+    Handler handler = nullptr;
+    unsigned flags = 0;
+    QList<QKeySequence> keys = {};
+};
+
+// A row of the context menu's tree: its twin in the menu bar gives it the caption
+// (without the mnemonic), the first check mark and enabling, and the command. A
+// submenu's handler runs before it opens.
+struct TwinRow
+{
+    Kind kind;
+    QString name;
+    QString twin = {};
+    Handler handler = nullptr;
+};
+
+// The tables are laid out by hand, a submenu's rows indented.
+// clang-format off
+const QList<MenuRow>& menuBarRows()
+{
+    using K = Kind;
+    using F = MDIForm1;
+    const auto ctrl = [](Qt::Key key) { return QKeySequence(Qt::CTRL | key); };
+    static const QList<MenuRow> rows = {
+        {K::Menu,      u"mn_Datei"_s,           u"&Datei"_s},
+        {K::Item,        u"mn_Browser"_s,         u"&Neuer Browser"_s,                      &F::mn_Browser_Click,         0, {Qt::Key_F12}},
+        {K::Item,        u"mn_Einstellungen"_s,   u"Browser &Einstellungen..."_s,           &F::mn_Einstellungen_Click},
+        {K::Item,        u"mn_IEProp"_s,          u"&Microsoft Internet Eigenschaften..."_s, &F::mn_IEProp_Click},
+        {K::Item,        u"mn_Drucken"_s,         u"&Drucken..."_s,                         &F::mn_Drucken_Click,         0, {ctrl(Qt::Key_P)}},
+        {K::Separator,   u"mn_t1"_s},
+        {K::Item,        u"mn_Exit"_s,            u"&Beenden"_s,                            &F::mn_Exit_Click},
+        {K::End,       {}},
+        {K::Menu,      u"mn_Anzeige"_s,         u"E&xtras"_s,                             &F::mn_Anzeige_Click},
+        {K::Item,        u"mn_Bookmarks"_s,       u"&Bookmark Archiv"_s,                    &F::mn_Bookmarks_Click},
+        {K::Item,        u"mn_Historie"_s,        u"&Historie"_s,                           &F::mn_Historie_Click},
+        {K::Item,        u"mn_Toggle"_s,          u"&Status-Zeile"_s,                       &F::mn_Toggle_Click,          Checked},
+        {K::Separator,   u"mn_t5"_s},
+        {K::Item,        u"mn_Email"_s,           u"&E-Mail Anwendung"_s,                   &F::mn_Email_Click},
+        {K::Separator,   u"mn_tSuchen"_s},
+        // S is "&Status-Zeile"'s: two items on one letter only take turns in the highlight.
+        {K::Item,        u"mn_Suchen"_s,          u"S&uchen auf der Seite..."_s,            &F::mn_Suchen_Click,          0, {ctrl(Qt::Key_F)}},
+        {K::Separator,   u"mn_tZoom"_s},
+        {K::Item,        u"mn_Vergroessern"_s,    u"Ver&größern"_s,                         &F::mn_Vergroessern_Click,    0, {ctrl(Qt::Key_Plus), ctrl(Qt::Key_Equal)}},
+        {K::Item,        u"mn_Verkleinern"_s,     u"Ver&kleinern"_s,                        &F::mn_Verkleinern_Click,     0, {ctrl(Qt::Key_Minus)}},
+        {K::Item,        u"mn_Originalgroesse"_s, u"&Originalgröße"_s,                      &F::mn_Originalgroesse_Click, 0, {ctrl(Qt::Key_0)}},
+        {K::End,       {}},
+        {K::Menu,      u"mn_Fenster"_s,         u"&Fenster"_s,                            &F::mn_Fenster_Click},
+        {K::Item,        u"mn_Untereinander"_s,   u"&Untereinander"_s,                      &F::mn_Untereinander_Click,   Checkable | Disabled | NeedsWindow},
+        {K::Item,        u"mn_Nebeneinander"_s,   u"&Nebeneinander"_s,                      &F::mn_Nebeneinander_Click,   Checkable | Disabled | NeedsWindow},
+        {K::Item,        u"mn_Kaskadiert"_s,      u"&Kaskadiert"_s,                         &F::mn_Kaskadiert_Click,      Checkable | Disabled | NeedsWindow},
+        {K::Separator,   u"mn_t2"_s},
+        {K::Menu,        u"mn_Aktives"_s,         u"&Aktives Fenster"_s,                    nullptr,                      Disabled | NeedsWindow},
+        {K::Item,          u"mn_adresszeile"_s,     u"&Adresszeile"_s,                      &F::mn_adresszeile_Click,     Checked},
+        {K::Item,          u"mn_toolbar"_s,         u"&Toolbar"_s,                          &F::mn_toolbar_Click,         Checked},
+        {K::Separator,     u"mn_t6"_s},
+        {K::Item,          u"mn_Aktivschließen"_s,  u"Schließen"_s,                         &F::mn_Aktivschließen_Click,  NeedsWindow, {ctrl(Qt::Key_F12)}},
+        {K::End,         {}},
+        {K::Item,        u"mn_Alleschließen"_s,   u"Alle &schließen"_s,                     &F::mn_Alleschließen_Click,   Disabled | NeedsWindow},
+        // The numbered window list follows (rebuildWindowList).
+        {K::Separator,   u"WindowListSeparator"_s, {},                                      nullptr,                      Hidden},
+        {K::End,       {}},
+        {K::Menu,      u"mn_Info"_s,            u"&?"_s},
+        // Start-up puts the application title into the caption.
+        {K::Item,        u"mn_Tamarex"_s,         u"&Info über "_s,                         &F::mn_Tamarex_Click},
+        {K::Separator,   u"mn_t4"_s},
+        {K::Item,        u"mn_Velkona"_s,         sitesettings::makerSiteUrl(),             &F::mn_Velkona_Click},
+        {K::End,       {}},
+    };
+    return rows;
 }
 
-QAction* addSeparator(QMenu* menu, const QString& name)
+const QList<TwinRow>& contextMenuRows()
 {
-    QAction* a = menu->addSeparator();
-    a->setObjectName(name);
-    return a;
+    using K = Kind;
+    static const QList<TwinRow> rows = {
+        {K::Item,      u"mn_ctxtBrowser"_s,          u"mn_Browser"_s},
+        {K::Item,      u"mn_ctxtEinstell"_s,         u"mn_Einstellungen"_s},
+        {K::Item,      u"mn_ctxtIEProp"_s,           u"mn_IEProp"_s},
+        {K::Separator, u"mn_ctxt_3"_s},
+        {K::Item,      u"mn_ctxtBookm"_s,            u"mn_Bookmarks"_s},
+        {K::Item,      u"mn_ctxtHistorie"_s,         u"mn_Historie"_s},
+        {K::Item,      u"mn_ctxtStatus"_s,           u"mn_Toggle"_s},
+        {K::Separator, u"mn_ctxt_4"_s},
+        {K::Item,      u"mn_ctxtEmail"_s,            u"mn_Email"_s},
+        {K::Separator, u"mn_ctxt_1"_s},
+        {K::Menu,      u"mn_ctxtFenster"_s,          u"mn_Fenster"_s, &MDIForm1::UpdateWindowMenu},
+        {K::Item,        u"mn_ctxtUntereinander"_s,    u"mn_Untereinander"_s},
+        {K::Item,        u"mn_ctxtNebeneinander"_s,    u"mn_Nebeneinander"_s},
+        {K::Item,        u"mn_ctxtKaskadiert"_s,       u"mn_Kaskadiert"_s},
+        {K::Separator,   u"mn_ctxt_1_1"_s},
+        {K::Menu,        u"mn_ctxtAktives"_s,          u"mn_Aktives"_s},
+        {K::Item,          u"mn_ctxtAdresszeile"_s,      u"mn_adresszeile"_s},
+        {K::Item,          u"mn_ctxtToolbar"_s,          u"mn_toolbar"_s},
+        {K::Separator,     u"mn_ctxt_1_2"_s},
+        {K::Item,          u"mn_ctxtAktivschließen"_s,   u"mn_Aktivschließen"_s},
+        {K::End,         {}},
+        {K::Item,        u"mn_ctxtAlleschließen"_s,    u"mn_Alleschließen"_s},
+        {K::End,       {}},
+        {K::Separator, u"mn_ctxt_2"_s},
+        {K::Item,      u"mn_ctxtExit"_s,             u"mn_Exit"_s},
+    };
+    return rows;
+}
+// clang-format on
+
+const MenuRow* menuBarRow(const QString& name)
+{
+    for (const MenuRow& r : menuBarRows()) {
+        if (r.name == name)
+            return &r;
+    }
+    return nullptr;
 }
 
-QMenu* addSubmenu(QMenu* parent, const QString& name, const QString& text)
-{
-    QMenu* m = parent->addMenu(text);
-    m->setObjectName(name);
-    m->menuAction()->setObjectName(name);
-    return m;
-}
-
-QAction* checkable(QAction* a, bool checked, bool enabled = true)
-{
-    a->setCheckable(true);
-    a->setChecked(checked);
-    a->setEnabled(enabled);
-    return a;
-}
+// The three arrangements of the window menu, each a check mark.
+const QString Arrangements[] = {u"mn_Untereinander"_s, u"mn_Nebeneinander"_s, u"mn_Kaskadiert"_s};
 
 } // namespace
 
@@ -75,137 +160,101 @@ void MDIForm1::buildMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(u"MenuBar"_s);
+    const auto run = [this](Handler h) { return [this, h] { (this->*h)(); }; };
 
-    mn_Datei = bar->addMenu(u"&Datei"_s);
-    mn_Datei->setObjectName(u"mn_Datei"_s);
-    mn_Datei->menuAction()->setObjectName(u"mn_Datei"_s);
-    mn_Browser = addItem(mn_Datei, u"mn_Browser"_s, u"&Neuer Browser"_s);
-    mn_Browser->setShortcut(QKeySequence(Qt::Key_F12));
-    mn_Einstellungen = addItem(mn_Datei, u"mn_Einstellungen"_s, u"Browser &Einstellungen..."_s);
-    mn_IEProp = addItem(mn_Datei, u"mn_IEProp"_s, u"&Microsoft Internet Eigenschaften..."_s);
-    addSeparator(mn_Datei, u"mn_t1"_s);
-    mn_Exit = addItem(mn_Datei, u"mn_Exit"_s, u"&Beenden"_s);
+    // What a row adds to the innermost open menu (or to the bar): a submenu, open
+    // until its End, an item running `handler`, or a separator; null for an End.
+    QList<QMenu*> open;
+    const auto add = [&](Kind kind, const QString& name, const QString& caption,
+                         Handler handler) -> QAction* {
+        QAction* a = nullptr;
+        switch (kind) {
+        case Kind::Menu: {
+            QMenu* m = open.isEmpty() ? bar->addMenu(caption) : open.last()->addMenu(caption);
+            m->setObjectName(name);
+            if (handler)
+                connect(m, &QMenu::aboutToShow, this, run(handler));
+            open << m;
+            a = m->menuAction();
+            break;
+        }
+        case Kind::Item:
+            a = open.last()->addAction(caption);
+            connect(a, &QAction::triggered, this, run(handler));
+            break;
+        case Kind::Separator:
+            a = open.last()->addSeparator();
+            break;
+        case Kind::End:
+            open.removeLast();
+            return nullptr;
+        }
+        a->setObjectName(name);
+        m_items.insert(name, a);
+        return a;
+    };
 
-    mn_Anzeige = bar->addMenu(u"E&xtras"_s);
-    mn_Anzeige->setObjectName(u"mn_Anzeige"_s);
-    mn_Anzeige->menuAction()->setObjectName(u"mn_Anzeige"_s);
-    mn_Bookmarks = addItem(mn_Anzeige, u"mn_Bookmarks"_s, u"&Bookmark Archiv"_s);
-    mn_Historie = addItem(mn_Anzeige, u"mn_Historie"_s, u"&Historie"_s);
-    mn_Toggle = checkable(addItem(mn_Anzeige, u"mn_Toggle"_s, u"&Status-Zeile"_s), true);
-    addSeparator(mn_Anzeige, u"mn_t5"_s);
-    mn_Email = addItem(mn_Anzeige, u"mn_Email"_s, u"&E-Mail Anwendung"_s);
+    for (const MenuRow& r : menuBarRows()) {
+        QAction* a = add(r.kind, r.name, r.caption, r.handler);
+        if (!a)
+            continue;
+        if (r.kind == Kind::Item) {
+            a->setCheckable(r.flags & Checkable);
+            a->setChecked((r.flags & Checked) == Checked);
+            if (!r.keys.isEmpty()) {
+                a->setShortcuts(r.keys);
+                addAction(a);
+            }
+        }
+        a->setEnabled(!(r.flags & Disabled));
+        a->setVisible(!(r.flags & Hidden));
+        if (r.flags & NeedsWindow)
+            m_needWindow << a;
+    }
+    m_windowListSeparator = item(u"WindowListSeparator"_s);
 
-    mn_Fenster = bar->addMenu(u"&Fenster"_s);
-    mn_Fenster->setObjectName(u"mn_Fenster"_s);
-    mn_Fenster->menuAction()->setObjectName(u"mn_Fenster"_s);
-    mn_Untereinander =
-        checkable(addItem(mn_Fenster, u"mn_Untereinander"_s, u"&Untereinander"_s), false, false);
-    mn_Nebeneinander =
-        checkable(addItem(mn_Fenster, u"mn_Nebeneinander"_s, u"&Nebeneinander"_s), false, false);
-    mn_Kaskadiert = checkable(addItem(mn_Fenster, u"mn_Kaskadiert"_s, u"&Kaskadiert"_s), false, false);
-    addSeparator(mn_Fenster, u"mn_t2"_s);
-    mn_Aktives = addSubmenu(mn_Fenster, u"mn_Aktives"_s, u"&Aktives Fenster"_s);
-    mn_Aktives->menuAction()->setEnabled(false);
-    mn_adresszeile = checkable(addItem(mn_Aktives, u"mn_adresszeile"_s, u"&Adresszeile"_s), true);
-    mn_toolbar = checkable(addItem(mn_Aktives, u"mn_toolbar"_s, u"&Toolbar"_s), true);
-    addSeparator(mn_Aktives, u"mn_t6"_s);
-    mn_Aktivschließen = addItem(mn_Aktives, u"mn_Aktivschließen"_s, u"Schließen"_s);
-    mn_Aktivschließen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
-    mn_Alleschließen = addItem(mn_Fenster, u"mn_Alleschließen"_s, u"Alle &schließen"_s);
-    mn_Alleschließen->setEnabled(false);
-    m_windowListSeparator = mn_Fenster->addSeparator();
-    m_windowListSeparator->setObjectName(u"WindowListSeparator"_s);
-    m_windowListSeparator->setVisible(false);
-
-    mn_Info = bar->addMenu(u"&?"_s);
-    mn_Info->setObjectName(u"mn_Info"_s);
-    mn_Info->menuAction()->setObjectName(u"mn_Info"_s);
-    // Start-up puts the application title into the caption.
-    mn_Tamarex = addItem(mn_Info, u"mn_Tamarex"_s, u"&Info über "_s);
-    addSeparator(mn_Info, u"mn_t4"_s);
-    mn_Velkona = addItem(mn_Info, u"mn_Velkona"_s, sitesettings::makerSiteUrl());
-
-    const auto on = [this](QAction* a, void (MDIForm1::*handler)()) { connectCommand(this, a, handler); };
-    on(mn_Browser, &MDIForm1::mn_Browser_Click);
-    on(mn_Einstellungen, &MDIForm1::mn_Einstellungen_Click);
-    on(mn_IEProp, &MDIForm1::mn_IEProp_Click);
-    on(mn_Exit, &MDIForm1::mn_Exit_Click);
-    on(mn_Bookmarks, &MDIForm1::mn_Bookmarks_Click);
-    on(mn_Historie, &MDIForm1::mn_Historie_Click);
-    on(mn_Toggle, &MDIForm1::mn_Toggle_Click);
-    on(mn_Email, &MDIForm1::mn_Email_Click);
-    on(mn_Untereinander, &MDIForm1::mn_Untereinander_Click);
-    on(mn_Nebeneinander, &MDIForm1::mn_Nebeneinander_Click);
-    on(mn_Kaskadiert, &MDIForm1::mn_Kaskadiert_Click);
-    on(mn_adresszeile, &MDIForm1::mn_adresszeile_Click);
-    on(mn_toolbar, &MDIForm1::mn_toolbar_Click);
-    on(mn_Aktivschließen, &MDIForm1::mn_Aktivschließen_Click);
-    on(mn_Alleschließen, &MDIForm1::mn_Alleschließen_Click);
-    on(mn_Tamarex, &MDIForm1::mn_Tamarex_Click);
-    on(mn_Velkona, &MDIForm1::mn_Velkona_Click);
-
-    connect(mn_Anzeige, &QMenu::aboutToShow, this, &MDIForm1::mn_Anzeige_Click);
-    connect(mn_Fenster, &QMenu::aboutToShow, this, [this] {
-        UpdateWindowMenu();
-        rebuildWindowList();
-    });
-
-    buildContextMenu();
+    // Never in the menu bar: popped up on the empty MDI area.
+    m_contextMenu = new QMenu(u"CtxtMenu"_s, this);
+    m_contextMenu->setObjectName(u"mn_ctxt"_s);
+    connect(m_contextMenu, &QMenu::aboutToShow, this, &MDIForm1::UpdateWindowMenu);
+    open = {m_contextMenu};
+    for (const TwinRow& r : contextMenuRows()) {
+        QAction* main = r.twin.isEmpty() ? nullptr : item(r.twin);
+        const QString caption = main ? QString(main->text()).remove(u'&') : QString();
+        // An item runs its twin's handler itself, not its action: a context click
+        // leaves the twin's own check mark alone.
+        const Handler handler = r.kind == Kind::Item ? menuBarRow(r.twin)->handler : r.handler;
+        QAction* a = add(r.kind, r.name, caption, handler);
+        if (!a || !main)
+            continue;
+        if (r.kind == Kind::Item) {
+            a->setCheckable(main->isCheckable());
+            a->setChecked(main->isChecked());
+        }
+        a->setEnabled(main->isEnabled());
+        m_twins.insert(main, a);
+        if (m_needWindow.contains(main))
+            m_needWindow << a;
+    }
 }
 
-void MDIForm1::buildContextMenu()
+QAction* MDIForm1::item(const QString& name) const
 {
-    mn_ctxt = new QMenu(u"CtxtMenu"_s, this);
-    mn_ctxt->setObjectName(u"mn_ctxt"_s);
-    mn_ctxtBrowser = addItem(mn_ctxt, u"mn_ctxtBrowser"_s, u"Neuer Browser"_s);
-    mn_ctxtEinstell = addItem(mn_ctxt, u"mn_ctxtEinstell"_s, u"Browser Einstellungen..."_s);
-    mn_ctxtIEProp = addItem(mn_ctxt, u"mn_ctxtIEProp"_s, u"Microsoft Internet Eigenschaften..."_s);
-    addSeparator(mn_ctxt, u"mn_ctxt_3"_s);
-    mn_ctxtBookm = addItem(mn_ctxt, u"mn_ctxtBookm"_s, u"Bookmark Archiv"_s);
-    mn_ctxtHistorie = addItem(mn_ctxt, u"mn_ctxtHistorie"_s, u"Historie"_s);
-    mn_ctxtStatus = checkable(addItem(mn_ctxt, u"mn_ctxtStatus"_s, u"Status-Zeile"_s), true);
-    addSeparator(mn_ctxt, u"mn_ctxt_4"_s);
-    mn_ctxtEmail = addItem(mn_ctxt, u"mn_ctxtEmail"_s, u"E-Mail Anwendung"_s);
-    addSeparator(mn_ctxt, u"mn_ctxt_1"_s);
-    mn_ctxtFenster = addSubmenu(mn_ctxt, u"mn_ctxtFenster"_s, u"Fenster"_s);
-    mn_ctxtUntereinander =
-        checkable(addItem(mn_ctxtFenster, u"mn_ctxtUntereinander"_s, u"Untereinander"_s), false, false);
-    mn_ctxtNebeneinander =
-        checkable(addItem(mn_ctxtFenster, u"mn_ctxtNebeneinander"_s, u"Nebeneinander"_s), false, false);
-    mn_ctxtKaskadiert =
-        checkable(addItem(mn_ctxtFenster, u"mn_ctxtKaskadiert"_s, u"Kaskadiert"_s), false, false);
-    addSeparator(mn_ctxtFenster, u"mn_ctxt_1_1"_s);
-    mn_ctxtAktives = addSubmenu(mn_ctxtFenster, u"mn_ctxtAktives"_s, u"Aktives Fenster"_s);
-    mn_ctxtAktives->menuAction()->setEnabled(false);
-    mn_ctxtAdresszeile = checkable(addItem(mn_ctxtAktives, u"mn_ctxtAdresszeile"_s, u"Adresszeile"_s), true);
-    mn_ctxtToolbar = checkable(addItem(mn_ctxtAktives, u"mn_ctxtToolbar"_s, u"Toolbar"_s), true);
-    addSeparator(mn_ctxtAktives, u"mn_ctxt_1_2"_s);
-    mn_ctxtAktivschließen = addItem(mn_ctxtAktives, u"mn_ctxtAktivschließen"_s, u"Schließen"_s);
-    mn_ctxtAlleschließen = addItem(mn_ctxtFenster, u"mn_ctxtAlleschließen"_s, u"Alle schließen"_s);
-    mn_ctxtAlleschließen->setEnabled(false);
-    addSeparator(mn_ctxt, u"mn_ctxt_2"_s);
-    mn_ctxtExit = addItem(mn_ctxt, u"mn_ctxtExit"_s, u"Beenden"_s);
+    QAction* a = m_items.value(name);
+    Q_ASSERT_X(a, "MDIForm1::item", qPrintable(name));
+    return a;
+}
 
-    // Every context item runs its main-menu twin's handler.
-    const auto twin = [this](QAction* a, void (MDIForm1::*handler)()) { connectCommand(this, a, handler); };
-    twin(mn_ctxtBrowser, &MDIForm1::mn_Browser_Click);
-    twin(mn_ctxtEinstell, &MDIForm1::mn_Einstellungen_Click);
-    twin(mn_ctxtIEProp, &MDIForm1::mn_IEProp_Click);
-    twin(mn_ctxtBookm, &MDIForm1::mn_Bookmarks_Click);
-    twin(mn_ctxtHistorie, &MDIForm1::mn_Historie_Click);
-    twin(mn_ctxtStatus, &MDIForm1::mn_Toggle_Click);
-    twin(mn_ctxtEmail, &MDIForm1::mn_Email_Click);
-    twin(mn_ctxtUntereinander, &MDIForm1::mn_Untereinander_Click);
-    twin(mn_ctxtNebeneinander, &MDIForm1::mn_Nebeneinander_Click);
-    twin(mn_ctxtKaskadiert, &MDIForm1::mn_Kaskadiert_Click);
-    twin(mn_ctxtAdresszeile, &MDIForm1::mn_adresszeile_Click);
-    twin(mn_ctxtToolbar, &MDIForm1::mn_toolbar_Click);
-    twin(mn_ctxtAktivschließen, &MDIForm1::mn_Aktivschließen_Click);
-    twin(mn_ctxtAlleschließen, &MDIForm1::mn_Alleschließen_Click);
-    twin(mn_ctxtExit, &MDIForm1::mn_Exit_Click);
+QMenu* MDIForm1::menu(const QString& name) const
+{
+    return item(name)->menu();
+}
 
-    connect(mn_ctxt, &QMenu::aboutToShow, this, &MDIForm1::UpdateWindowMenu);
-    connect(mn_ctxtFenster, &QMenu::aboutToShow, this, &MDIForm1::UpdateWindowMenu);
+void MDIForm1::setCheckedWithTwin(QAction* main, bool checked)
+{
+    main->setChecked(checked);
+    if (QAction* twin = twinOf(main))
+        twin->setChecked(checked);
 }
 
 // ---- Window menu ----------------------------------------------------------------
@@ -223,20 +272,14 @@ bool MDIForm1::browserWindowsPresent() const
 
 void MDIForm1::UpdateWindowMenu()
 {
-    const bool present = browserWindowsPresent();
-    if (present) {
+    if (browserWindowsPresent()) {
         if (frmBrowser* b = activeBrowser()) {
-            const bool address = !b->picAddress()->isHidden();
-            const bool tools = !b->tbToolBar()->isHidden();
-            mn_adresszeile->setChecked(address);
-            mn_ctxtAdresszeile->setChecked(address);
-            mn_toolbar->setChecked(tools);
-            mn_ctxtToolbar->setChecked(tools);
+            setCheckedWithTwin(item(u"mn_adresszeile"_s), !b->picAddress()->isHidden());
+            setCheckedWithTwin(item(u"mn_toolbar"_s), !b->tbToolBar()->isHidden());
         }
     } else {
-        for (QAction* a : {mn_Untereinander, mn_Nebeneinander, mn_Kaskadiert, mn_ctxtUntereinander,
-                           mn_ctxtNebeneinander, mn_ctxtKaskadiert})
-            a->setChecked(false);
+        for (const QString& name : Arrangements)
+            setCheckedWithTwin(item(name), false);
     }
     updateWindowCommandsEnabled();
 }
@@ -246,17 +289,21 @@ void MDIForm1::updateWindowCommandsEnabled()
     // Also run whenever a browser window opens or closes, so that the shortcut of
     // "Schließen" works without opening the menu first.
     const bool present = browserWindowsPresent();
-    for (QAction* a :
-         {mn_Untereinander, mn_Kaskadiert, mn_Nebeneinander, mn_Alleschließen, mn_Aktivschließen,
-          mn_Aktives->menuAction(), mn_ctxtUntereinander, mn_ctxtKaskadiert, mn_ctxtNebeneinander,
-          mn_ctxtAlleschließen, mn_ctxtAktivschließen, mn_ctxtAktives->menuAction()})
+    for (QAction* a : std::as_const(m_needWindow))
         a->setEnabled(present);
+}
+
+void MDIForm1::mn_Fenster_Click()
+{
+    UpdateWindowMenu();
+    rebuildWindowList();
 }
 
 void MDIForm1::rebuildWindowList()
 {
+    QMenu* fenster = menu(u"mn_Fenster"_s);
     for (QAction* a : std::as_const(m_windowList)) {
-        mn_Fenster->removeAction(a);
+        fenster->removeAction(a);
         a->deleteLater();
     }
     m_windowList.clear();
@@ -272,7 +319,7 @@ void MDIForm1::rebuildWindowList()
         caption.replace(u'&', u"&&"_s);
         // Digits 1 to 9 are the keyboard's way to the first nine windows.
         const QString text = n < 10 ? u"&%1 %2"_s.arg(n).arg(caption) : u"%1 %2"_s.arg(n).arg(caption);
-        auto* a = new QAction(text, mn_Fenster);
+        auto* a = new QAction(text, fenster);
         a->setObjectName(u"WindowList%1"_s.arg(n));
         a->setCheckable(true);
         a->setChecked(w == active);
@@ -284,7 +331,7 @@ void MDIForm1::rebuildWindowList()
                 m_mdiArea->setActiveSubWindow(target);
             }
         });
-        mn_Fenster->addAction(a);
+        fenster->addAction(a);
         m_windowList << a;
     }
     m_windowListSeparator->setVisible(n > 0);
@@ -292,222 +339,45 @@ void MDIForm1::rebuildWindowList()
 
 void MDIForm1::mn_Anzeige_Click()
 {
-    mn_Historie->setEnabled(m_history.count() > 1);
+    item(u"mn_Historie"_s)->setEnabled(m_history.count() > 1);
 }
 
-// ---- Arrangement ----------------------------------------------------------------
+// ---- Arrangement and status checks ------------------------------------------------
 
-void MDIForm1::setArrangement(QAction* main)
+void MDIForm1::setArrangement(const QString& main)
 {
-    const std::pair<QAction*, QAction*> items[] = {{mn_Untereinander, mn_ctxtUntereinander},
-                                                   {mn_Nebeneinander, mn_ctxtNebeneinander},
-                                                   {mn_Kaskadiert, mn_ctxtKaskadiert}};
-    for (const auto& [m, c] : items) {
-        m->setChecked(m == main);
-        c->setChecked(m == main);
-    }
+    for (const QString& name : Arrangements)
+        setCheckedWithTwin(item(name), name == main);
     applyArrangement();
 }
 
-void MDIForm1::mn_Untereinander_Click()
+void MDIForm1::applyArrangement()
 {
-    setArrangement(mn_Untereinander);
-}
-
-void MDIForm1::mn_Nebeneinander_Click()
-{
-    setArrangement(mn_Nebeneinander);
-}
-
-void MDIForm1::mn_Kaskadiert_Click()
-{
-    setArrangement(mn_Kaskadiert);
-}
-
-// ---- Closing and display toggles -------------------------------------------------
-
-void MDIForm1::mn_Aktivschließen_Click()
-{
-    if (frmBrowser* b = activeBrowser())
-        b->close();
-}
-
-void MDIForm1::mn_Alleschließen_Click()
-{
-    // Every window leaves colBrowser while it closes, so go through a copy.
-    const QList<BrowserEntry> all = m_colBrowser;
-    for (const auto& entry : all) {
-        if (entry.second)
-            entry.second->close();
-    }
-}
-
-void MDIForm1::mn_adresszeile_Click()
-{
-    frmBrowser* b = activeBrowser();
-    if (!b)
-        return;
-    b->picAddress()->setVisible(b->picAddress()->isHidden());
-    b->PubResize();
-}
-
-void MDIForm1::mn_toolbar_Click()
-{
-    frmBrowser* b = activeBrowser();
-    if (!b)
-        return;
-    b->tbToolBar()->setVisible(b->tbToolBar()->isHidden());
-    b->PubResize();
+    if (item(u"mn_Untereinander"_s)->isChecked())
+        tileHorizontally();
+    else if (item(u"mn_Kaskadiert"_s)->isChecked())
+        m_mdiArea->cascadeSubWindows();
+    else if (item(u"mn_Nebeneinander"_s)->isChecked())
+        tileVertically();
 }
 
 void MDIForm1::setStatusChecks(bool on)
 {
-    mn_Toggle->setChecked(on);
-    mn_ctxtStatus->setChecked(on);
+    setCheckedWithTwin(item(u"mn_Toggle"_s), on);
 }
 
-void MDIForm1::mn_Toggle_Click()
+void MDIForm1::setAppTitle(const QString& title)
 {
-    // The preference stays as it is: only the settings dialog changes it.
-    StatusVisible = !StatusVisible;
-    m_statusBar->setVisible(StatusVisible);
-    setStatusChecks(StatusVisible);
+    setWindowTitle(title);
+    item(u"mn_Tamarex"_s)->setText(u"&Info über "_s + title);
 }
 
-// ---- Tool windows ------------------------------------------------------------------
-
-void MDIForm1::mn_Bookmarks_Click()
-{
-    // An archive window that is already open comes back to this place too.
-    frmBook* w = frmBook::showFor(*this);
-    if (!w)
-        return;
-    const int off = twips::toPixels(650, dpi());
-    w->move(frameGeometry().topLeft() + QPoint(off, off));
-    w->raise();
-    w->activateWindow();
-}
-
-void MDIForm1::mn_Historie_Click()
-{
-    frmHistory::showFor(*this);
-}
-
-// ---- Settings, e-mail, Internet options ---------------------------------------------
-
-void MDIForm1::mn_Einstellungen_Click()
-{
-    LockFrame(true);
-    {
-        frmEinstell dialog(*this);
-        dialog.exec();
-    }
-    LockFrame(false);
-
-    if (frmBrowser* b = activeBrowser()) {
-        b->tbToolBar()->update();
-        if (const Prefer* pref = m_app.AppPref.get()) {
-            if (QAction* home = b->button(u"Home"_s))
-                home->setToolTip(pref->HomeUrl());
-            if (QAction* search = b->button(u"Search"_s))
-                search->setToolTip(pref->SearchEngine());
-        }
-    }
-}
-
-void MDIForm1::mn_Email_Click()
-{
-    const QString mailClient = m_app.AppPref ? m_app.AppPref->MailClient() : QString();
-    Platform* platform = m_app.platform;
-    if (!platform)
-        return;
-
-    if (mailClient.isEmpty()) {
-        LockFrame(true);
-        platform->messageBox(this, QMessageBox::Information, u"Meldung"_s,
-                             u"Bitte konfigurieren Sie Ihre E-Mail Anwendung."_s, QMessageBox::Ok,
-                             QMessageBox::Ok);
-        LockFrame(false);
-        mn_Einstellungen_Click();
-        return;
-    }
-
-    // The text is a command line: the program, then its arguments, quoted as a shell
-    // would quote them.
-    QStringList args = QProcess::splitCommand(mailClient);
-    const QString program = args.isEmpty() ? QString() : args.takeFirst();
-    const Platform::LaunchResult result =
-        program.isEmpty() ? Platform::LaunchResult::NotFound : platform->startDetached(program, args);
-    if (result == Platform::LaunchResult::NotFound) {
-        LockFrame(true);
-        platform->messageBox(this, QMessageBox::Warning, u"Meldung"_s,
-                             u"Die Anwendung '"_s + mailClient + u"' konnte nicht gefunden werden."_s,
-                             QMessageBox::Ok, QMessageBox::Ok);
-        LockFrame(false);
-    }
-}
-
-std::pair<QString, QStringList> MDIForm1::internetOptionsCommand()
-{
-#ifdef Q_OS_WIN
-    return {u"rundll32.exe"_s, {u"shell32.dll,Control_RunDLL"_s, u"inetcpl.cpl,,0"_s}};
-#else
-    struct Candidate
-    {
-        QString program;
-        QStringList arguments;
-        bool kde;
-    };
-    const Candidate candidates[] = {
-        {u"gnome-control-center"_s, {u"network"_s}, false},
-        {u"systemsettings"_s, {u"kcm_proxy"_s}, true},
-        {u"systemsettings5"_s, {u"proxy"_s}, true},
-    };
-    // On a KDE desktop its own settings come first, elsewhere GNOME's.
-    const bool onKde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(u"KDE"_s, Qt::CaseInsensitive);
-    for (const bool wantKde : {onKde, !onKde}) {
-        for (const Candidate& c : candidates) {
-            if (c.kde != wantKde)
-                continue;
-            const QString found = QStandardPaths::findExecutable(c.program);
-            if (!found.isEmpty())
-                return {found, c.arguments};
-        }
-    }
-    return {};
-#endif
-}
-
-void MDIForm1::mn_IEProp_Click()
-{
-    const auto [program, arguments] = internetOptionsCommand();
-    if (program.isEmpty() || !m_app.platform)
-        return;
-    (void)m_app.platform->startDetached(program, arguments); // failures are of no concern here
-}
-
-// ---- About and the maker's site ---------------------------------------------------
-
-void MDIForm1::mn_Tamarex_Click()
-{
-    if (!m_about)
-        m_about = new frmAbout(m_app, this);
-    m_about->show();
-    m_about->raise();
-    m_about->activateWindow();
-}
-
-void MDIForm1::mn_Velkona_Click()
-{
-    VisitUrl(sitesettings::makerSiteUrl());
-}
-
-// ---- Pop-up menu and drops -------------------------------------------------------
+// ---- Pop-up menu ------------------------------------------------------------------
 
 void MDIForm1::popupContextMenu(const QPoint& globalPos)
 {
     // aboutToShow runs the window menu update.
-    mn_ctxt->popup(globalPos);
+    m_contextMenu->popup(globalPos);
 }
 
 bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
@@ -521,57 +391,4 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-namespace {
-// What a drop on the frame opens, one window each: its address (its text, or the
-// first of its links), then its first file.
-QStringList frameDropAddresses(const QMimeData* data)
-{
-    const DropContent drop = readDrop(data);
-    QStringList out;
-    if (!drop.address.isEmpty())
-        out << drop.address;
-    if (!drop.files.isEmpty())
-        out << drop.files.first();
-    return out;
-}
-
-// Only a drop that opens a window is taken, and always as a copy: opening an address
-// takes nothing away from where it was dragged, whatever the user's keys propose.
-void answerDrag(QDropEvent* event)
-{
-    if ((event->possibleActions() & Qt::CopyAction) && !frameDropAddresses(event->mimeData()).isEmpty()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-} // namespace
-
-void MDIForm1::dragEnterEvent(QDragEnterEvent* event)
-{
-    answerDrag(event);
-}
-
-void MDIForm1::dragMoveEvent(QDragMoveEvent* event)
-{
-    answerDrag(event);
-}
-
-void MDIForm1::dropEvent(QDropEvent* event)
-{
-    answerDrag(event);
-    if (event->isAccepted())
-        Form_OLEDragDrop(event->mimeData());
-}
-
-void MDIForm1::Form_OLEDragDrop(const QMimeData* data)
-{
-    // A locked frame has a modal dialog up and opens nothing.
-    if (!acceptDrops())
-        return;
-    for (const QString& address : frameDropAddresses(data))
-        VisitUrl(address);
 }

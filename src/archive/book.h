@@ -19,7 +19,7 @@
 
 // What LoadAllThema found. On failure nothing in the Book has changed, and the caller
 // must not put the default archive in place of files it could not read.
-struct LoadResult
+struct [[nodiscard]] LoadResult
 {
     FileResult result;
     bool found = false; // at least one folder was read and colThema replaced

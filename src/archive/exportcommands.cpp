@@ -1,10 +1,11 @@
 #include "archive/exportcommands.h"
 
-#include "app/appglobals.h"
-#include "app/mdiform1.h"
-#include "app/platform.h"
 #include "archive/archiveexport.h"
 #include "archive/book.h"
+#include "frame/appglobals.h"
+#include "frame/frame.h"
+#include "frame/waitcursor.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,16 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The hourglass while the file is written, restored however the writing ends.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 QString formatArgument(ExportCommands::Format format)
 {
     return format == ExportCommands::Format::Netscape ? u"Netscape"_s : QString();
@@ -31,7 +22,7 @@ QString formatArgument(ExportCommands::Format format)
 
 } // namespace
 
-ExportCommands::ExportCommands(MDIForm1& frame, QWidget* window) : m_frame(frame), m_window(window) {}
+ExportCommands::ExportCommands(Frame& frame, QWidget* window) : m_frame(frame), m_window(window) {}
 
 QString ExportCommands::dialogTitle(Format format, bool wholeArchive)
 {
@@ -68,9 +59,6 @@ void ExportCommands::exportFolder(Format format, std::shared_ptr<const Thema> fo
 template <typename Write>
 void ExportCommands::run(Format format, bool wholeArchive, Write write)
 {
-    Platform* platform = m_frame.app().platform;
-    if (!platform)
-        return;
     FileDialogRequest request;
     request.title = dialogTitle(format, wholeArchive);
     request.filter = format == Format::Text ? u"Text-Datei (*.txt)"_s : u"HTML-Datei (*.htm *.html)"_s;
@@ -80,23 +68,21 @@ void ExportCommands::run(Format format, bool wholeArchive, Write write)
     // Replacing an existing file is what the user chose; no second question.
     request.confirmOverwrite = false;
 
-    m_frame.LockFrame(true);
-    const QString chosen = platform->saveFileName(m_window, request);
-    m_frame.LockFrame(false);
+    const QString chosen = [&] {
+        const FrameLock lock(m_frame);
+        return m_frame.app().platform.saveFileName(m_window, request);
+    }();
     if (chosen.isEmpty())
         return;
     m_fileName = chosen;
 
     FileResult written;
     {
-        WaitCursor wait;
+        const WaitCursor wait;
         written = write(chosen);
     }
     if (!written) {
-        m_frame.LockFrame(true);
-        platform->messageBox(m_window, QMessageBox::Warning, u"Meldung"_s, written.error, QMessageBox::Ok,
-                             QMessageBox::Ok);
-        m_frame.LockFrame(false);
+        m_frame.message(m_window, QMessageBox::Warning, written.error);
         return;
     }
     ExportDone(chosen);
@@ -105,16 +91,13 @@ void ExportCommands::run(Format format, bool wholeArchive, Write write)
 
 void ExportCommands::ExportDone(const QString& fileName)
 {
-    Platform* platform = m_frame.app().platform;
-    if (!platform)
-        return;
-    m_frame.LockFrame(true);
-    const QMessageBox::StandardButton answer = platform->messageBox(
-        m_window, QMessageBox::Information, u"Meldung"_s,
-        u"Der Export war erfolgreich, möchten Sie die Datei '"_s + QDir::toNativeSeparators(fileName) +
-            u"' anzeigen ?"_s,
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    // The new window opens while the frame is still locked, as the question's answer.
+    const FrameLock lock(m_frame);
+    const QMessageBox::StandardButton answer =
+        m_frame.message(m_window, QMessageBox::Information,
+                        u"Der Export war erfolgreich, möchten Sie die Datei '"_s +
+                            QDir::toNativeSeparators(fileName) + u"' anzeigen ?"_s,
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes)
         m_frame.VisitUrl(fileName);
-    m_frame.LockFrame(false);
 }

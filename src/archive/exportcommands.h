@@ -11,7 +11,7 @@
 #include <memory>
 
 class Book;
-class MDIForm1;
+class Frame;
 class QWidget;
 class Thema;
 
@@ -21,7 +21,7 @@ public:
     enum class Format { Text, Html, Netscape };
 
     // window: the archive window, parent of the dialogs and where the hourglass shows.
-    ExportCommands(MDIForm1& frame, QWidget* window);
+    ExportCommands(Frame& frame, QWidget* window);
 
     // mn_ExpTxt, mn_ExpHtml, mn_ExpNetscapeHtml.
     void exportArchive(Format format, const Book& book);
@@ -41,7 +41,7 @@ private:
     template <typename Write>
     void run(Format format, bool wholeArchive, Write write);
 
-    MDIForm1& m_frame;
+    Frame& m_frame;
     QWidget* m_window;
     QString m_fileName;
 };

@@ -1,12 +1,12 @@
 #include "archive/frmbmproperty.h"
 
-#include "app/appglobals.h"
-#include "app/mdiform1.h"
-#include "app/platform.h"
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
 #include "archive/infolimit.h"
 #include "core/twips.h"
+#include "frame/appglobals.h"
+#include "frame/frame.h"
+#include "platform/platform.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,7 +22,7 @@ frmBMProperty::frmBMProperty(frmBook& book) : QDialog(&book), m_book(book)
     setObjectName(u"frmBMProperty"_s);
     setWindowTitle(u"Bookmark - Eigenschaften"_s);
     setModal(true);
-    const qreal dpi = book.frame().logicalDpiX();
+    const qreal dpi = book.frame().widget()->logicalDpiX();
     const auto tw = [dpi](int t) { return twips::toPixels(t, dpi); };
     const auto place = [&](QWidget* w, int l, int t, int wd, int h) {
         w->setGeometry(tw(l), tw(t), tw(wd), tw(h));
@@ -191,11 +191,9 @@ bool frmBMProperty::IsUrlNew() const
 
 void frmBMProperty::Ok_Click()
 {
-    Platform* p = m_book.frame().app().platform;
+    Frame& frame = m_book.frame();
     if (!IsInputComplete()) {
-        if (p)
-            p->messageBox(this, QMessageBox::Critical, u"Meldung"_s, u"Feld darf nicht leer sein."_s,
-                          QMessageBox::Ok, QMessageBox::Ok);
+        frame.message(this, QMessageBox::Critical, u"Feld darf nicht leer sein."_s);
         if (Text1->text().isEmpty())
             Text1->setFocus();
         else
@@ -206,9 +204,8 @@ void frmBMProperty::Ok_Click()
     if (IsNew && !IsUrlNew()) {
         const QString text =
             u"Die Url: "_s + Text2->text() + u" existiert bereits,"_s + u" trotzdem übernehmen ?"_s;
-        proceed =
-            !p || p->messageBox(this, QMessageBox::Question, u"Meldung"_s, text,
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+        proceed = frame.message(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::Yes) == QMessageBox::Yes;
     }
     if (!proceed)
         return;

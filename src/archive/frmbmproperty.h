@@ -1,8 +1,7 @@
 #pragma once
 // The bookmark dialog: adds a bookmark next to the archive window's selected node
 // (IsNew) or edits the selected bookmark. Modal to the archive window; one use per
-// instance. The opener keeps the frame locked while it is open, so its own messages
-// do not lock it again.
+// instance. The opener keeps the frame locked while it is open.
 //
 // The description is edited with plain line breaks and handed over with CR LF, as the
 // archive stores it; its limit of 360 characters counts a line break as two. The limits

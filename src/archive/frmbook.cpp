@@ -3,12 +3,12 @@
 
 #include "archive/frmbook.h"
 
-#include "app/appglobals.h"
-#include "app/mdiform1.h"
-#include "app/platform.h"
 #include "archive/archivetree.h"
 #include "archive/exportcommands.h"
 #include "core/twips.h"
+#include "frame/appglobals.h"
+#include "frame/frame.h"
+#include "frame/waitcursor.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -20,24 +20,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace archivenode;
 
-namespace {
-
-// The hourglass over the window for the length of one command.
-class WaitCursor
-{
-public:
-    explicit WaitCursor(QWidget* w) : m_w(w) { m_w->setCursor(Qt::WaitCursor); }
-    ~WaitCursor() { m_w->unsetCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    QWidget* m_w;
-};
-
-} // namespace
-
-frmBook::frmBook(MDIForm1& frame) : QMainWindow(&frame, Qt::Window), m_frame(frame)
+frmBook::frmBook(Frame& frame) : QMainWindow(frame.widget(), Qt::Window), m_frame(frame)
 {
     setObjectName(u"frmBook"_s);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -86,7 +69,7 @@ frmBook::frmBook(MDIForm1& frame) : QMainWindow(&frame, Qt::Window), m_frame(fra
     connect(m_tree, &ArchiveTree::OLEDragDrop, this, &frmBook::TreeView1_OLEDragDrop);
 
     // The design's client area, 2880 x 3150 twips, below the menu bar.
-    const qreal dpi = frame.logicalDpiX();
+    const qreal dpi = frame.widget()->logicalDpiX();
     resize(twips::toPixels(2880, dpi), twips::toPixels(3150, dpi) + menuBar()->sizeHint().height());
 
     Form_Load();
@@ -98,19 +81,19 @@ frmBook::~frmBook()
     // report that edit to this window after its own members are gone.
     m_tree->disconnect(this);
     if (!m_unloaded)
-        m_frame.ArchiveOpen = false;
+        m_frame.setArchiveOpen(false);
 }
 
-frmBook* frmBook::instanceFor(const MDIForm1& frame)
+frmBook* frmBook::instanceFor(Frame& frame)
 {
-    for (frmBook* w : frame.findChildren<frmBook*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (frmBook* w : frame.widget()->findChildren<frmBook*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!w->m_unloaded)
             return w;
     }
     return nullptr;
 }
 
-frmBook* frmBook::showFor(MDIForm1& frame)
+frmBook* frmBook::showFor(Frame& frame)
 {
     if (frmBook* w = instanceFor(frame)) {
         if (w->isMinimized())
@@ -120,13 +103,14 @@ frmBook* frmBook::showFor(MDIForm1& frame)
         return w;
     }
     auto* w = new frmBook(frame);
-    const int off = twips::toPixels(650, frame.logicalDpiX());
-    w->move(frame.frameGeometry().topLeft() + QPoint(off, off));
+    const QWidget* owner = frame.widget();
+    const int off = twips::toPixels(650, owner->logicalDpiX());
+    w->move(owner->frameGeometry().topLeft() + QPoint(off, off));
     w->show();
     return w;
 }
 
-bool frmBook::closeFor(MDIForm1& frame)
+bool frmBook::closeFor(Frame& frame)
 {
     frmBook* w = instanceFor(frame);
     return !w || w->close();
@@ -134,7 +118,7 @@ bool frmBook::closeFor(MDIForm1& frame)
 
 void frmBook::Form_Load()
 {
-    m_frame.ArchiveOpen = true;
+    m_frame.setArchiveOpen(true);
     m_tree->setFrameShadow(QFrame::Sunken);
     m_tree->update();
     mn_Laden_Click();
@@ -142,17 +126,9 @@ void frmBook::Form_Load()
 
 QMessageBox::StandardButton frmBook::message(QMessageBox::Icon icon, const QString& text,
                                              QMessageBox::StandardButtons buttons,
-                                             QMessageBox::StandardButton defaultButton, bool lock)
+                                             QMessageBox::StandardButton defaultButton)
 {
-    Platform* p = m_frame.app().platform;
-    if (!p)
-        return defaultButton;
-    if (lock)
-        m_frame.LockFrame(true);
-    const auto answer = p->messageBox(this, icon, u"Meldung"_s, text, buttons, defaultButton);
-    if (lock)
-        m_frame.LockFrame(false);
-    return answer;
+    return m_frame.message(this, icon, text, buttons, defaultButton);
 }
 
 // ---------------------------------------------------------------- resolving nodes
@@ -198,7 +174,7 @@ std::shared_ptr<Bookmark> frmBook::bookmarkOf(const QTreeWidgetItem* node) const
 
 void frmBook::mn_Laden_Click()
 {
-    WaitCursor wait(this);
+    const WaitCursor wait;
     m_tree->Clear();
     const QString& rootTag = tagOf(NodeKind::Root);
     QTreeWidgetItem* root = m_tree->addChild(nullptr, rootKey(), rootText(), rootTag);
@@ -284,17 +260,17 @@ bool frmBook::IsArchiveEdit() const
     return m_book->anyEdit();
 }
 
-bool frmBook::SaveArchive(bool lockAroundMessage)
+bool frmBook::SaveArchive()
 {
     FileResult r;
     {
-        WaitCursor wait(this);
+        const WaitCursor wait;
         if (m_book->anyEdit())
             r = m_book->SaveAllThema();
     }
     if (!r) {
         message(QMessageBox::Warning, u"Das Archiv konnte nicht gespeichert werden:\n"_s + r.error,
-                QMessageBox::Ok, QMessageBox::Ok, lockAroundMessage);
+                QMessageBox::Ok, QMessageBox::Ok);
         return false;
     }
     return true;
@@ -319,13 +295,15 @@ void frmBook::closeEvent(QCloseEvent* event)
         return;
     }
     if (IsArchiveEdit()) {
-        m_frame.LockFrame(true);
-        const auto answer = message(QMessageBox::Question, u"Änderungen am Archiv speichern ?"_s,
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, false);
         bool saved = true;
-        if (answer == QMessageBox::Yes)
-            saved = SaveArchive(false); // already inside the lock
-        m_frame.LockFrame(false);
+        {
+            // The question and a failed save's message under one lock.
+            const FrameLock lock(m_frame);
+            const auto answer = message(QMessageBox::Question, u"Änderungen am Archiv speichern ?"_s,
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+            if (answer == QMessageBox::Yes)
+                saved = SaveArchive();
+        }
         if (!saved) {
             // Stay open, so the user can try again or export.
             event->ignore();
@@ -333,6 +311,6 @@ void frmBook::closeEvent(QCloseEvent* event)
         }
     }
     m_unloaded = true;
-    m_frame.ArchiveOpen = false;
+    m_frame.setArchiveOpen(false);
     event->accept();
 }

@@ -28,7 +28,7 @@
 class ExportCommands;
 
 class ArchiveTree;
-class MDIForm1;
+class Frame;
 class QAction;
 class QLabel;
 class QMenu;
@@ -40,18 +40,18 @@ class frmBook : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit frmBook(MDIForm1& frame);
+    explicit frmBook(Frame& frame);
     ~frmBook() override;
 
     // Opens the archive window of this frame, or brings the open one to the front.
-    static frmBook* showFor(MDIForm1& frame);
+    static frmBook* showFor(Frame& frame);
     // The frame's open archive window, or null.
-    static frmBook* instanceFor(const MDIForm1& frame);
+    static frmBook* instanceFor(Frame& frame);
     // Closes the frame's archive window, asking about unsaved changes. False when it
     // stays open (a save that failed), so the frame must stay open too.
-    static bool closeFor(MDIForm1& frame);
+    static bool closeFor(Frame& frame);
 
-    MDIForm1& frame() const { return m_frame; }
+    Frame& frame() const { return m_frame; }
     Book& book() const { return *m_book; }
     ArchiveTree* TreeView1() const { return m_tree; }
     QLabel* statusPanel() const { return m_panel1; }
@@ -141,19 +141,19 @@ protected:
 private:
     void buildMenus();
     void Form_Load();
-    // False when saving failed; the user has been told (with the frame locked around
-    // the message unless the caller already holds the lock).
-    bool SaveArchive(bool lockAroundMessage = true);
+    // False when saving failed; the user has been told.
+    bool SaveArchive();
+    // The frame's message box with this window as its parent.
     QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& text,
                                         QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton, bool lock = true);
+                                        QMessageBox::StandardButton defaultButton);
     QTreeWidgetItem* addFolderNode(QTreeWidgetItem* anchor, const QString& name, qint32 nr);
     // The bookmark dialog, modal, with the frame locked: a new bookmark or the selected one.
     void openBookmarkDialog(bool isNew);
     // The 1-based position in colThema of the folder a node names; 0 for none.
     int folderPosition(const QTreeWidgetItem* node) const;
 
-    MDIForm1& m_frame;
+    Frame& m_frame;
     std::unique_ptr<Book> m_book;
     std::unique_ptr<ExportCommands> m_export;
     ArchiveTree* m_tree = nullptr;

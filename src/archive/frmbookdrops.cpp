@@ -1,11 +1,12 @@
 // Drops onto the archive window's tree, which become bookmarks, and opening bookmarks
 // in browser windows.
 
-#include "app/mdiform1.h"
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
 #include "archive/urltitle.h"
 #include "core/dropdata.h"
+#include "frame/frame.h"
+#include "history/historylist.h"
 
 #include <QDir>
 #include <QUrl>

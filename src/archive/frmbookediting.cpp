@@ -2,10 +2,10 @@
 // adding, changing and deleting bookmarks. The Book decides and numbers; these map
 // what it did onto the tree, next to the selected node.
 
-#include "app/mdiform1.h"
 #include "archive/archivetree.h"
 #include "archive/frmbmproperty.h"
 #include "archive/frmbook.h"
+#include "frame/frame.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace archivenode;
@@ -96,7 +96,7 @@ void frmBook::TreeView1_AfterLabelEdit(LabelEditEnd* edit)
         return;
     }
     const QString old = node->text(0);
-    m_frame.LockFrame(true);
+    const FrameLock lock(m_frame); // the whole end of the edit, its messages included
     const QString name = edit->newText.trimmed();
     edit->newText = name;
     if (name != old && !name.isEmpty()) {
@@ -105,7 +105,7 @@ void frmBook::TreeView1_AfterLabelEdit(LabelEditEnd* edit)
             message(QMessageBox::Warning,
                     u"Der Ordner mit dem Namen '"_s + name + u"' existiert schon !"_s + QChar(10) +
                         u"Bitte wählen Sie einen anderen Namen."_s,
-                    QMessageBox::Ok, QMessageBox::Ok, false);
+                    QMessageBox::Ok, QMessageBox::Ok);
             m_tree->setSelectedNode(node);
             m_tree->StartLabelEdit();
         } else if (const auto thema = folderOf(node)) {
@@ -119,11 +119,10 @@ void frmBook::TreeView1_AfterLabelEdit(LabelEditEnd* edit)
     } else if (name.isEmpty()) {
         edit->cancel = true;
         message(QMessageBox::Warning, u"Der Ordner muß einen Namen haben !"_s, QMessageBox::Ok,
-                QMessageBox::Ok, false);
+                QMessageBox::Ok);
         m_tree->setSelectedNode(node);
         m_tree->StartLabelEdit();
     }
-    m_frame.LockFrame(false);
 }
 
 void frmBook::mn_AddOrdner_Click()
@@ -238,12 +237,9 @@ void frmBook::mn_Hinzufuegen_Click()
 
 void frmBook::openBookmarkDialog(bool isNew)
 {
-    m_frame.LockFrame(true);
-    {
-        frmBMProperty dialog(*this);
-        dialog.IsNew = isNew;
-        dialog.Form_Load();
-        dialog.exec();
-    }
-    m_frame.LockFrame(false);
+    const FrameLock lock(m_frame); // for as long as the dialog is open
+    frmBMProperty dialog(*this);
+    dialog.IsNew = isNew;
+    dialog.Form_Load();
+    dialog.exec();
 }

@@ -13,7 +13,7 @@
 #include <memory>
 
 // A number handed out by GetNewKey, or the reason why none could be.
-struct KeyResult
+struct [[nodiscard]] KeyResult
 {
     bool ok = false;
     qint32 key = 0;

@@ -1,6 +1,8 @@
 #include "browser/downloadmanager.h"
 
-#include "app/platform.h"
+#include "frame/appglobals.h"
+#include "frame/frame.h"
+#include "platform/platform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,10 +27,7 @@ QString size(qint64 bytes)
 
 } // namespace
 
-DownloadManager::DownloadManager(Platform* platform, Lock lock, Status status, QObject* parent)
-    : QObject(parent), m_platform(platform), m_lock(std::move(lock)), m_status(std::move(status))
-{
-}
+DownloadManager::DownloadManager(Frame& frame, QObject* parent) : QObject(parent), m_frame(frame) {}
 
 DownloadManager::~DownloadManager()
 {
@@ -98,23 +97,6 @@ QString DownloadManager::startFolder() const
     return QDir::homePath();
 }
 
-void DownloadManager::message(QWidget* parent, int icon, const QString& text)
-{
-    if (!m_platform)
-        return;
-    if (m_lock)
-        m_lock(true);
-    m_platform->messageBox(parent, QMessageBox::Icon(icon), u"Meldung"_s, text, QMessageBox::Ok, QMessageBox::Ok);
-    if (m_lock)
-        m_lock(false);
-}
-
-void DownloadManager::setStatus(const QString& text)
-{
-    if (m_status)
-        m_status(text);
-}
-
 void DownloadManager::start(DownloadItem* item, QWidget* dialogParent)
 {
     if (!item)
@@ -126,31 +108,31 @@ void DownloadManager::start(DownloadItem* item, QWidget* dialogParent)
     QString path;
     QString folder = startFolder();
     QString fileName = name;
-    while (m_platform) {
+    for (;;) {
         FileDialogRequest r;
         r.title = u"Datei speichern"_s;
         r.filter = u"Alle Dateien (*)"_s;
         r.directory = folder;
         r.fileName = fileName;
-        if (m_lock)
-            m_lock(true);
-        const QString chosen = m_platform->saveFileName(dialogParent, r);
-        if (m_lock)
-            m_lock(false);
+        const QString chosen = [&] {
+            const FrameLock lock(m_frame);
+            return m_frame.app().platform.saveFileName(dialogParent, r);
+        }();
         if (chosen.isEmpty())
             break;
         const QFileInfo info(QDir(folder).absoluteFilePath(chosen));
         if (info.isDir()) {
-            message(dialogParent, QMessageBox::Warning,
-                    u"„%1“ ist ein Ordner. Bitte wählen Sie einen Dateinamen."_s.arg(
-                        QDir::toNativeSeparators(info.absoluteFilePath())));
+            m_frame.message(dialogParent, QMessageBox::Warning,
+                            u"„%1“ ist ein Ordner. Bitte wählen Sie einen Dateinamen."_s.arg(
+                                QDir::toNativeSeparators(info.absoluteFilePath())));
             folder = info.absoluteFilePath();
             continue;
         }
         const QString problem = folderProblem(info.absolutePath());
         if (!problem.isEmpty()) {
             // Nothing is lost: the download waits for another folder.
-            message(dialogParent, QMessageBox::Warning, problem + u"\nBitte wählen Sie einen anderen Ordner."_s);
+            m_frame.message(dialogParent, QMessageBox::Warning,
+                            problem + u"\nBitte wählen Sie einen anderen Ordner."_s);
             fileName = info.fileName();
             continue;
         }
@@ -159,7 +141,7 @@ void DownloadManager::start(DownloadItem* item, QWidget* dialogParent)
     }
     if (path.isEmpty()) {
         item->cancel();
-        setStatus(u"Download abgebrochen: %1"_s.arg(name));
+        m_frame.setStatusText(u"Download abgebrochen: %1"_s.arg(name));
         item->deleteLater();
         return;
     }
@@ -195,7 +177,7 @@ void DownloadManager::onProgress(DownloadItem* item)
             text += u" (%1 weitere Downloads laufen)"_s.arg(others);
         if (text != e.shown) {
             e.shown = text;
-            setStatus(text);
+            m_frame.setStatusText(text);
         }
         return;
     }
@@ -220,20 +202,22 @@ void DownloadManager::onFinished(DownloadItem* item)
     const QString native = QDir::toNativeSeparators(path);
     switch (item->state()) {
     case DownloadItem::State::Completed:
-        setStatus(u"Download abgeschlossen: %1"_s.arg(name));
-        message(m_dialogParent, QMessageBox::Information, u"Der Download ist abgeschlossen:\n%1"_s.arg(native));
+        m_frame.setStatusText(u"Download abgeschlossen: %1"_s.arg(name));
+        m_frame.message(m_dialogParent, QMessageBox::Information,
+                        u"Der Download ist abgeschlossen:\n%1"_s.arg(native));
         break;
     case DownloadItem::State::Cancelled:
-        setStatus(u"Download abgebrochen: %1"_s.arg(name));
+        m_frame.setStatusText(u"Download abgebrochen: %1"_s.arg(name));
         if (!quiet)
-            message(m_dialogParent, QMessageBox::Warning, u"Der Download von „%1“ wurde abgebrochen."_s.arg(native));
+            m_frame.message(m_dialogParent, QMessageBox::Warning,
+                            u"Der Download von „%1“ wurde abgebrochen."_s.arg(native));
         break;
     default: {
-        setStatus(u"Download fehlgeschlagen: %1"_s.arg(name));
+        m_frame.setStatusText(u"Download fehlgeschlagen: %1"_s.arg(name));
         const QString reason = item->failureReason();
-        message(m_dialogParent, QMessageBox::Warning,
-                u"Der Download von „%1“ ist fehlgeschlagen."_s.arg(native) +
-                    (reason.isEmpty() ? QString() : u"\n"_s + reason));
+        m_frame.message(m_dialogParent, QMessageBox::Warning,
+                        u"Der Download von „%1“ ist fehlgeschlagen."_s.arg(native) +
+                            (reason.isEmpty() ? QString() : u"\n"_s + reason));
         break;
     }
     }
@@ -246,14 +230,8 @@ bool DownloadManager::confirmClose(QWidget* parent)
         return true;
     const QString text = n == 1 ? u"Es läuft noch ein Download. Soll er abgebrochen werden?"_s
                                 : u"Es laufen noch %1 Downloads. Sollen sie abgebrochen werden?"_s.arg(n);
-    if (!m_platform)
-        return false;
-    if (m_lock)
-        m_lock(true);
-    const auto answer = m_platform->messageBox(parent, QMessageBox::Question, u"Meldung"_s, text,
-                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (m_lock)
-        m_lock(false);
+    const auto answer = m_frame.message(parent, QMessageBox::Question, text,
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return false;
     cancelAll();

@@ -10,9 +10,7 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
-
-class Platform;
+class Frame;
 class QWidget;
 
 // One download as the engine runs it. accept() or cancel() must be called by the
@@ -44,9 +42,8 @@ class DownloadManager : public QObject
 {
     Q_OBJECT
 public:
-    using Lock = std::function<void(bool locked)>;
-    using Status = std::function<void(const QString& text)>;
-    DownloadManager(Platform* platform, Lock lock, Status status, QObject* parent = nullptr);
+    // Asks and reports through `frame`, shows progress in its status text.
+    explicit DownloadManager(Frame& frame, QObject* parent = nullptr);
     ~DownloadManager() override;
 
     // Takes ownership of `item`, asks where to save it and starts or cancels it.
@@ -73,8 +70,6 @@ public:
 private:
     void onProgress(DownloadItem* item);
     void onFinished(DownloadItem* item);
-    void message(QWidget* parent, int icon, const QString& text);
-    void setStatus(const QString& text);
 
     struct Entry
     {
@@ -83,9 +78,7 @@ private:
         QString shown; // last status text, so a 2 GB download does not repaint per packet
         bool quiet = false; // cancelled at the user's request: no message
     };
-    Platform* m_platform;
-    Lock m_lock;
-    Status m_status;
+    Frame& m_frame;
     QList<Entry> m_entries;
     QString m_lastFolder;
     QPointer<QWidget> m_dialogParent;

@@ -1,12 +1,12 @@
 #include "browser/frmbrowser.h"
 
-#include "app/appglobals.h"
-#include "app/mdiform1.h"
-#include "app/platform.h"
 #include "browser/addresstext.h"
 #include "browser/webview.h"
 #include "core/dropdata.h"
 #include "core/textutil.h"
+#include "frame/appglobals.h"
+#include "frame/frame.h"
+#include "platform/platform.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -63,7 +63,7 @@ QIcon themed(const char* name, QStyle::StandardPixmap fallback, const QStyle* st
 
 } // namespace
 
-frmBrowser::frmBrowser(MDIForm1& frame) : m_frame(frame)
+frmBrowser::frmBrowser(Frame& frame) : m_frame(frame)
 {
     setObjectName(u"frmBrowser"_s);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -228,8 +228,7 @@ void frmBrowser::ConfigureWebView()
 void frmBrowser::fillDriveMenu()
 {
     m_driveMenu->clear();
-    const QList<DriveEntry> drives =
-        m_frame.app().platform ? m_frame.app().platform->drives() : QList<DriveEntry>{};
+    const QList<DriveEntry> drives = m_frame.app().platform.drives();
     for (qsizetype i = 0; i < drives.size(); ++i) {
         QAction* a = m_driveMenu->addAction(drives[i].menuText());
         a->setData(drives[i].rootPath);
@@ -241,10 +240,9 @@ void frmBrowser::fillDriveMenu()
 void frmBrowser::Form_Activate()
 {
     m_tbToolBar->update();
-    if (auto* pref = m_frame.app().AppPref.get()) {
-        button(u"Home"_s)->setToolTip(pref->HomeUrl());
-        button(u"Search"_s)->setToolTip(pref->SearchEngine());
-    }
+    const Prefer& pref = *m_frame.app().AppPref;
+    button(u"Home"_s)->setToolTip(pref.HomeUrl());
+    button(u"Search"_s)->setToolTip(pref.SearchEngine());
 }
 
 // The bars are docked as the window system docks them, whatever the window's size:
@@ -320,7 +318,7 @@ void frmBrowser::tbToolBar_ButtonClick(const QString& key)
     StartBusy();
     if (!m_web)
         return;
-    const Prefer* pref = app.AppPref.get();
+    const Prefer& pref = *app.AppPref;
     if (key == u"Back") {
         app.BlockNewWindow = true;
         m_web->GoBack();
@@ -332,10 +330,10 @@ void frmBrowser::tbToolBar_ButtonClick(const QString& key)
         m_web->Refresh();
     } else if (key == u"Home") {
         app.BlockNewWindow = true;
-        m_web->Navigate(pref ? pref->HomeUrl() : QString());
+        m_web->Navigate(pref.HomeUrl());
     } else if (key == u"Search") {
         app.BlockNewWindow = true;
-        m_web->Navigate(pref ? pref->SearchEngine() : QString());
+        m_web->Navigate(pref.SearchEngine());
     } else if (key == u"Stop") {
         m_timTimer.stop();
         m_web->Stop();
@@ -469,7 +467,7 @@ void frmBrowser::brwWebBrowser_NewWindow2(NewWindowRequest* request)
         app.BlockNewWindow = false;
         return;
     }
-    frmBrowser* w = m_frame.CreateBrowser();
+    frmBrowser* w = m_frame.CreateBrowser(QString()); // first the home address, then the page's
     if (!w)
         return;
     w->showNormal();

@@ -1,13 +1,13 @@
 #pragma once
 // A browser child window: toolbar, address bar and one web view, inside the frame.
-// Created only by MDIForm1::CreateBrowser.
+// Created only by the frame's CreateBrowser.
 
 #include <QMdiSubWindow>
 #include <QString>
 #include <QTimer>
 
 class FindBar;
-class MDIForm1;
+class Frame;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -22,7 +22,7 @@ class frmBrowser : public QMdiSubWindow
 {
     Q_OBJECT
 public:
-    explicit frmBrowser(MDIForm1& frame);
+    explicit frmBrowser(Frame& frame);
     ~frmBrowser() override;
 
     void setStartUrl(const QString& v) { m_startUrl = v; }
@@ -94,7 +94,7 @@ private:
     void brwWebBrowser_NewWindow2(NewWindowRequest* request);
     void brwWebBrowser_NavigateComplete2(const QString& url);
 
-    MDIForm1& m_frame;
+    Frame& m_frame;
     QString m_startUrl;
     qint32 m_browserNr = 0;
     bool m_loaded = false;

@@ -1,13 +1,13 @@
 // frmBrowser: find in page, zoom, print, and the page services (dialogs, downloads)
 // that the frame provides for every browser window.
 
-#include "app/appglobals.h"
-#include "app/mdiform1.h"
-#include "app/platform.h"
 #include "browser/downloadmanager.h"
 #include "browser/findbar.h"
 #include "browser/frmbrowser.h"
 #include "browser/webview.h"
+#include "frame/appglobals.h"
+#include "frame/frame.h"
+#include "platform/platform.h"
 
 #include <QPrinter>
 
@@ -28,7 +28,8 @@ void frmBrowser::connectPageServices()
     // The frame's manager takes the download, so closing this window does not stop it.
     connect(
         m_web, &WebView::FileDownload, this,
-        [this](DownloadItem* item) { m_frame.downloads().start(item, &m_frame); }, Qt::DirectConnection);
+        [this](DownloadItem* item) { m_frame.downloads().start(item, m_frame.widget()); },
+        Qt::DirectConnection);
     connect(m_web, &WebView::FindTextFinished, this, [this](int active, int matches) {
         if (m_findBar)
             m_findBar->showResult(active, matches);
@@ -127,15 +128,15 @@ void frmBrowser::ZoomReset()
 void frmBrowser::Print()
 {
     // A page that calls print() again while the dialog or a print job runs is ignored.
-    Platform* platform = m_frame.app().platform;
-    if (!m_web || m_printing || !platform)
+    if (!m_web || m_printing)
         return;
     m_printing = true;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(windowTitle());
-    m_frame.LockFrame(true);
-    const bool ok = platform->printDialog(this, printer.get());
-    m_frame.LockFrame(false);
+    const bool ok = [&] {
+        const FrameLock lock(m_frame);
+        return m_frame.app().platform.printDialog(this, printer.get());
+    }();
     if (!ok || !m_web) {
         m_printing = false;
         return;
@@ -152,10 +153,5 @@ void frmBrowser::onPrintFinished(bool ok)
         return;
     }
     m_frame.setStatusText(QString());
-    if (Platform* platform = m_frame.app().platform) {
-        m_frame.LockFrame(true);
-        platform->messageBox(this, QMessageBox::Warning, u"Meldung"_s, u"Die Seite konnte nicht gedruckt werden."_s,
-                             QMessageBox::Ok, QMessageBox::Ok);
-        m_frame.LockFrame(false);
-    }
+    m_frame.message(this, QMessageBox::Warning, u"Die Seite konnte nicht gedruckt werden."_s);
 }

@@ -1,24 +1,11 @@
 #include "browser/pagedialogs.h"
 
+#include "frame/appglobals.h"
+#include "frame/frame.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Brackets a modal dialog with LockFrame(true/false), also when it throws.
-struct FrameLock
-{
-    explicit FrameLock(const PageDialogs::Lock& lock) : m_lock(lock)
-    {
-        if (m_lock)
-            m_lock(true);
-    }
-    ~FrameLock()
-    {
-        if (m_lock)
-            m_lock(false);
-    }
-    const PageDialogs::Lock& m_lock;
-};
 
 QString pageSays(const QString& host, const QString& text)
 {
@@ -28,25 +15,13 @@ QString pageSays(const QString& host, const QString& text)
 
 } // namespace
 
-PageDialogs::PageDialogs(Platform* platform, Lock lock, QObject* parent)
-    : QObject(parent), m_platform(platform), m_lock(std::move(lock))
-{
-}
-
-QMessageBox::StandardButton PageDialogs::box(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def)
-{
-    if (!m_platform)
-        return def;
-    FrameLock lock(m_lock);
-    return m_platform->messageBox(parent, icon, u"Meldung"_s, text, buttons, def);
-}
+PageDialogs::PageDialogs(Frame& frame, QObject* parent) : QObject(parent), m_frame(frame) {}
 
 PageDialogAnswer PageDialogs::show(QWidget* parent, PageState& state, PageDialogRequest request)
 {
     PageDialogAnswer none; // what a suppressed dialog answers: OK for alerts, cancel otherwise
     none.accepted = request.kind == PageDialogRequest::Kind::Alert;
-    if (state.suppressed || !m_platform)
+    if (state.suppressed)
         return none;
     ++state.shown;
     request.title = u"Meldung"_s;
@@ -54,8 +29,8 @@ PageDialogAnswer PageDialogs::show(QWidget* parent, PageState& state, PageDialog
         request.suppressText = u"Weitere Dialoge dieser Seite unterdrücken"_s;
     PageDialogAnswer a;
     {
-        FrameLock lock(m_lock);
-        a = m_platform->pageDialog(parent, request);
+        const FrameLock lock(m_frame);
+        a = m_frame.app().platform.pageDialog(parent, request);
     }
     if (a.suppress && !request.suppressText.isEmpty())
         state.suppressed = true;
@@ -67,7 +42,7 @@ void PageDialogs::alert(QWidget* parent, PageState& state, const QString& host, 
     PageDialogRequest r;
     r.kind = PageDialogRequest::Kind::Alert;
     r.text = pageSays(host, text);
-    (void)show(parent, state, r);
+    (void)show(parent, state, r); // an alert has nothing to answer
 }
 
 bool PageDialogs::confirm(QWidget* parent, PageState& state, const QString& host, const QString& text)
@@ -93,22 +68,20 @@ bool PageDialogs::prompt(QWidget* parent, PageState& state, const QString& host,
 
 bool PageDialogs::authenticate(QWidget* parent, const CredentialsRequest& request, QString* user, QString* password)
 {
-    if (!m_platform)
-        return false;
-    FrameLock lock(m_lock);
-    return m_platform->credentials(parent, request, user, password);
+    const FrameLock lock(m_frame);
+    return m_frame.app().platform.credentials(parent, request, user, password);
 }
 
 bool PageDialogs::certificateError(QWidget* parent, const QString& host, const QString& description, bool overridable)
 {
     QString text = u"Die Verbindung zu „%1“ ist nicht sicher:\n%2\n\nDie Seite wurde nicht geladen."_s.arg(host, description);
     if (!overridable) {
-        box(parent, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
+        m_frame.message(parent, QMessageBox::Warning, text);
         return false;
     }
     text += u"\n\nMöchten Sie trotzdem fortfahren? Das wird nicht empfohlen."_s;
-    return box(parent, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    return m_frame.message(parent, QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No,
+                           QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool PageDialogs::permission(QWidget* parent, const QString& origin, int feature, const QString& featureText)
@@ -120,8 +93,9 @@ bool PageDialogs::permission(QWidget* parent, const QString& origin, int feature
     // Remembered before asking, so that a repeated request during the question is denied.
     m_permissions.insert(key, false);
     const bool granted =
-        box(parent, QMessageBox::Question, u"Die Seite „%1“ möchte %2.\n\nErlauben?"_s.arg(origin, featureText),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+        m_frame.message(parent, QMessageBox::Question,
+                        u"Die Seite „%1“ möchte %2.\n\nErlauben?"_s.arg(origin, featureText),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     m_permissions.insert(key, granted);
     return granted;
 }

@@ -4,22 +4,20 @@
 // engine adapter calls it and acts on the answers. Every dialog goes through the
 // platform layer with the frame locked around it.
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
+class Frame;
 class QWidget;
 
 class PageDialogs : public QObject
 {
     Q_OBJECT
 public:
-    using Lock = std::function<void(bool locked)>;
-    PageDialogs(Platform* platform, Lock lock, QObject* parent = nullptr);
+    explicit PageDialogs(Frame& frame, QObject* parent = nullptr);
 
     // One page's dialog count and whether the user has ended its dialogs.
     struct PageState
@@ -51,10 +49,7 @@ public:
 
 private:
     PageDialogAnswer show(QWidget* parent, PageState& state, PageDialogRequest request);
-    QMessageBox::StandardButton box(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def);
 
-    Platform* m_platform;
-    Lock m_lock;
+    Frame& m_frame;
     QHash<QString, bool> m_permissions;
 };

@@ -3,8 +3,6 @@
 // properties and the events it reacts to. The program puts Qt WebEngine behind it
 // (WebEngineView); the window's tests put a scripted fake behind it.
 
-#include "browser/pagedialogs.h"
-
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -12,6 +10,7 @@
 #include <memory>
 
 class DownloadItem;
+class PageDialogs;
 class QPrinter;
 class WebView;
 
@@ -56,8 +55,8 @@ public:
 
     // Where the page's questions (logins, certificates, its own dialogs, permissions)
     // go; without it they are refused.
-    void setPageDialogs(PageDialogs* dialogs) { m_pageDialogs = dialogs; }
-    PageDialogs* pageDialogs() const { return m_pageDialogs; }
+    void setPageDialogs(PageDialogs* dialogs);
+    PageDialogs* pageDialogs() const;
 
     bool Silent() const { return m_silent; }
     virtual void setSilent(bool v) { m_silent = v; }

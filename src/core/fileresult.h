@@ -3,7 +3,7 @@
 
 #include <QString>
 
-struct FileResult
+struct [[nodiscard]] FileResult
 {
     bool ok = true;
     QString error; // German, names the file and what went wrong; empty on success

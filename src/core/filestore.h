@@ -31,7 +31,7 @@ FileResult replace(const QString& path, QByteArrayView data);
 // Deleting a file that does not exist succeeds.
 FileResult remove(const QString& path);
 
-struct ReadResult
+struct [[nodiscard]] ReadResult
 {
     FileResult result;
     bool exists = false;

@@ -1,7 +1,8 @@
 #include "history/frmhistory.h"
 
-#include "app/mdiform1.h"
 #include "core/twips.h"
+#include "frame/frame.h"
+#include "history/historylist.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -113,11 +114,10 @@ private:
     const HistoryTable& m_table;
 };
 
-frmHistory* frmHistory::showFor(MDIForm1& frame)
+frmHistory* frmHistory::showFor(Frame& frame)
 {
-    frame.NextUrl.clear();
     frmHistory* w = nullptr;
-    for (frmHistory* c : frame.findChildren<frmHistory*>(Qt::FindDirectChildrenOnly)) {
+    for (frmHistory* c : frame.widget()->findChildren<frmHistory*>(Qt::FindDirectChildrenOnly)) {
         if (!c->m_unloaded)
             w = c;
     }
@@ -125,19 +125,20 @@ frmHistory* frmHistory::showFor(MDIForm1& frame)
         w = new frmHistory(frame);
     w->show();
     // The window keeps the left edge the window system gave it.
-    w->move(w->x(), frame.y() + twips::toPixels(650, frame.dpi()));
+    const QWidget* owner = frame.widget();
+    w->move(w->x(), owner->y() + twips::toPixels(650, owner->logicalDpiX()));
     w->raise();
     w->activateWindow();
     return w;
 }
 
-frmHistory::frmHistory(MDIForm1& frame) : QMainWindow(&frame, Qt::Window), m_frame(frame)
+frmHistory::frmHistory(Frame& frame) : QMainWindow(frame.widget(), Qt::Window), m_frame(frame)
 {
     setObjectName(u"frmHistory"_s);
     setWindowTitle(u"Historie"_s);
     setAttribute(Qt::WA_DeleteOnClose);
-    if (!frame.windowIcon().isNull())
-        setWindowIcon(frame.windowIcon());
+    if (!frame.widget()->windowIcon().isNull())
+        setWindowIcon(frame.widget()->windowIcon());
 
     m_model = new HistoryGridModel(m_table, this);
     m_grid = new QTableView(this);
@@ -170,7 +171,7 @@ frmHistory::frmHistory(MDIForm1& frame) : QMainWindow(&frame, Qt::Window), m_fra
     header->viewport()->installEventFilter(this);
 
     buildMenu();
-    const int dpi = int(frame.dpi());
+    const int dpi = frame.widget()->logicalDpiX();
     resize(twips::toPixels(9000, dpi), twips::toPixels(1530, dpi) + menuBar()->sizeHint().height());
     Form_Load();
 }
@@ -207,7 +208,7 @@ void frmHistory::buildMenu()
 void frmHistory::Form_Load()
 {
     FillGrid();
-    m_frame.HistoryOpen = true;
+    m_frame.setHistoryOpen(true);
 }
 
 void frmHistory::Form_Unload()
@@ -215,7 +216,7 @@ void frmHistory::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    m_frame.HistoryOpen = false;
+    m_frame.setHistoryOpen(false);
 }
 
 void frmHistory::closeEvent(QCloseEvent* event)

@@ -9,7 +9,7 @@
 
 #include <QMainWindow>
 
-class MDIForm1;
+class Frame;
 class QAction;
 class QMenu;
 class QTableView;
@@ -19,9 +19,9 @@ class frmHistory : public QMainWindow
 {
     Q_OBJECT
 public:
-    // The frame's history command: clears NextUrl, creates the window or takes the
-    // open one, puts its top 650 twips below the frame's top and brings it forward.
-    static frmHistory* showFor(MDIForm1& frame);
+    // The frame's history command: creates the window or takes the open one, puts its
+    // top 650 twips below the frame's top and brings it forward.
+    static frmHistory* showFor(Frame& frame);
 
     ~frmHistory() override;
 
@@ -48,7 +48,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit frmHistory(MDIForm1& frame);
+    explicit frmHistory(Frame& frame);
     void buildMenu();
     void Form_Load();
     void Form_Unload();
@@ -59,7 +59,7 @@ private:
     int toTwips(int pixels) const;
     int toPixels(int twips) const;
 
-    MDIForm1& m_frame;
+    Frame& m_frame;
     HistoryTable m_table;
     HistoryGridModel* m_model = nullptr;
     QTableView* m_grid = nullptr;

@@ -1,9 +1,9 @@
 #include "settings/frmeinstell.h"
 
-#include "app/appglobals.h"
-#include "app/mdiform1.h"
-#include "app/platform.h"
 #include "core/sitesettings.h"
+#include "frame/appglobals.h"
+#include "frame/frame.h"
+#include "platform/platform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,7 +34,7 @@ int checkValue(const QCheckBox* box)
 
 } // namespace
 
-frmEinstell::frmEinstell(MDIForm1& frame) : QDialog(&frame), m_frame(frame)
+frmEinstell::frmEinstell(Frame& frame) : QDialog(frame.widget()), m_frame(frame)
 {
     setObjectName(u"frmEinstell"_s);
     setWindowTitle(u"Einstellungen"_s);
@@ -181,19 +180,17 @@ void frmEinstell::Form_Load()
 {
     const AppGlobals& app = m_frame.app();
     setWindowIcon(app.AppIcon);
-    const Prefer* pref = app.AppPref.get();
-    if (!pref)
-        return;
-    Text1->setText(pref->HomeUrl());
-    Text2->setText(pref->SearchEngine());
-    Text3->setText(pref->MailClient());
+    const Prefer& pref = *app.AppPref;
+    Text1->setText(pref.HomeUrl());
+    Text2->setText(pref.SearchEngine());
+    Text3->setText(pref.MailClient());
     Text1->setCursorPosition(0);
     Text2->setCursorPosition(0);
     Text3->setCursorPosition(0);
 
     // A number the list does not offer (a file written elsewhere) is shown as a
     // further entry, so that OK keeps it.
-    const QString rows = QString::number(pref->HistoryRows());
+    const QString rows = QString::number(pref.HistoryRows());
     int index = Combo1->findText(rows);
     if (index < 0) {
         Combo1->addItem(rows);
@@ -201,20 +198,15 @@ void frmEinstell::Form_Load()
     }
     Combo1->setCurrentIndex(index);
 
-    Check1->setChecked(std::abs(pref->StatusBar()) != 0);
-    Check2->setChecked(pref->StartBrowser());
-    Check3->setChecked(pref->Adresszeile());
-    Check4->setChecked(pref->Toolbar());
+    Check1->setChecked(std::abs(pref.StatusBar()) != 0);
+    Check2->setChecked(pref.StartBrowser());
+    Check3->setChecked(pref.Adresszeile());
+    Check4->setChecked(pref.Toolbar());
 }
 
 void frmEinstell::Save_Click()
 {
-    AppGlobals& app = m_frame.app();
-    Prefer* pref = app.AppPref.get();
-    if (!pref) {
-        accept();
-        return;
-    }
+    Prefer* pref = m_frame.app().AppPref.get();
     const Prefer before = *pref;
     pref->setHomeUrl(Text1->text());
     pref->setSearchEngine(Text2->text());
@@ -228,17 +220,11 @@ void frmEinstell::Save_Click()
     const FileResult saved = pref->SavePref();
     if (!saved) {
         *pref = before;
-        if (app.platform) {
-            m_frame.LockFrame(true);
-            app.platform->messageBox(
-                this, QMessageBox::Warning, u"Meldung"_s,
-                u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error),
-                QMessageBox::Ok, QMessageBox::Ok);
-            m_frame.LockFrame(false);
-        }
+        m_frame.message(this, QMessageBox::Warning,
+                        u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error));
         return;
     }
-    m_frame.StatusVisible = pref->StatusBar() >= 1;
+    m_frame.setStatusVisible(pref->StatusBar() >= 1);
     accept();
 }
 
@@ -259,9 +245,6 @@ void frmEinstell::Standard_Click()
 
 void frmEinstell::Command2_Click()
 {
-    Platform* platform = m_frame.app().platform;
-    if (!platform)
-        return;
     FileDialogRequest request;
     request.title = u"E-Mail Anwendung auswählen..."_s;
 #ifdef Q_OS_WIN
@@ -275,15 +258,16 @@ void frmEinstell::Command2_Click()
     // Picking an existing program is the point: no question about replacing it.
     request.confirmOverwrite = false;
     if (m_commonDialogFileName.isEmpty()) {
-        const QString program = QProcess::splitCommand(Text3->text()).value(0);
+        const QString program = Platform::splitCommand(Text3->text()).program;
         const QFileInfo info(program);
         if (info.isAbsolute() && info.dir().exists())
             request.directory = info.absolutePath();
     }
 
-    m_frame.LockFrame(true);
-    const QString chosen = platform->saveFileName(this, request);
-    m_frame.LockFrame(false);
+    const QString chosen = [&] {
+        const FrameLock lock(m_frame);
+        return m_frame.app().platform.saveFileName(this, request);
+    }();
 
     // Like the dialog component, a cancelled search leaves the last name in place.
     if (!chosen.isEmpty())

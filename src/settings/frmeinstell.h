@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QString>
 
-class MDIForm1;
+class Frame;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -17,7 +17,7 @@ class frmEinstell : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmEinstell(MDIForm1& frame);
+    explicit frmEinstell(Frame& frame);
 
     QLabel* Label1 = nullptr;
     QLineEdit* Text1 = nullptr;
@@ -57,6 +57,6 @@ protected:
 private:
     void buildControls();
 
-    MDIForm1& m_frame;
+    Frame& m_frame;
     QString m_commonDialogFileName;
 };

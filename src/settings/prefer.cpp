@@ -107,6 +107,6 @@ FileResult Prefer::LoadPref()
     // Invalid or missing: start over with the defaults in a fresh 618-byte file. The
     // old file is replaced atomically instead of being deleted first.
     setDefaults();
-    (void)filestore::replace(filePath(), toRecord());
+    (void)filestore::replace(filePath(), toRecord()); // the next SavePref reports a folder that refuses it
     return FileResult::success();
 }

@@ -198,9 +198,8 @@ private Q_SLOTS:
         QVERIFY(frame);
         QVERIFY(frame->isVisible());
         QCOMPARE(frame->windowTitle(), u"Tamarex 5.3.5"_s);
-        QCOMPARE(frame->NextUrl, QString());
         QCOMPARE(navigations(frame.get()), calls);
-        QCOMPARE(frame->BrowserCount, qint16(calls.isEmpty() ? 0 : 1));
+        QCOMPARE(frame->BrowserCount(), qint16(calls.isEmpty() ? 0 : 1));
         if (!calls.isEmpty()) {
             frmBrowser* w = frame->browserByKey(u"1"_s);
             QVERIFY(w && w->isMaximized());
@@ -208,6 +207,10 @@ private Q_SLOTS:
             static_cast<FakeWebView*>(w->brwWebBrowser())->finishPending(u"Seite"_s);
             QTRY_COMPARE(frame->windowTitle(), u"Tamarex 5.3.5 - [Seite]"_s);
         }
+        // The command line is not left over for the next window: the menu's opens the
+        // home address.
+        frame->mn_Browser_Click();
+        QCOMPARE(frame->colBrowser().last().second->StartUrl(), fx->app.AppPref->HomeUrl());
     }
 
     void frameGeometry_data()
@@ -343,7 +346,7 @@ private Q_SLOTS:
         const QString said = err.text();
         QVERIFY(frame);
         QVERIFY(frame->isVisible());
-        QCOMPARE(frame->BrowserCount, qint16(1));
+        QCOMPARE(frame->BrowserCount(), qint16(1));
         QVERIFY(!Handoff::serverOf(*frame)->isListening());
         QCOMPARE(said, u"tamarex: kein Ordner, den nur dieser Benutzer erreicht (%1 ist kein Ordner); dieses "
                        u"Programm nimmt keine Übergaben anderer Starts an.\n"_s.arg(own));
@@ -362,7 +365,7 @@ private Q_SLOTS:
         std::unique_ptr<MDIForm1> frame(AppInit::Main(fx->app, QString()));
         QVERIFY(frame);
         QCOMPARE(fx->app.AppPref->HistoryRows(), qint16(50));
-        QCOMPARE(frame->BrowserCount, qint16(1));
+        QCOMPARE(frame->BrowserCount(), qint16(1));
         QVERIFY(frame->close());
         QCOMPARE(fx->platform.boxes.size(), 1);
         QCOMPARE(fx->platform.boxes[0].title, u"Meldung"_s);

@@ -7,7 +7,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace HandoffProtocol;
 
-class tst_HandoffProtocol : public QObject
+class tst_handoffprotocol : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -22,7 +22,7 @@ private Q_SLOTS:
     void socketNames();
 };
 
-void tst_HandoffProtocol::titleSearch_data()
+void tst_handoffprotocol::titleSearch_data()
 {
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<QString>("found");  // FindAppWindow("Tamarex 5.3.5")
@@ -43,7 +43,7 @@ void tst_HandoffProtocol::titleSearch_data()
     QTest::newRow("nobody") << QStringList{} << t << false << false;
 }
 
-void tst_HandoffProtocol::titleSearch()
+void tst_handoffprotocol::titleSearch()
 {
     QFETCH(QStringList, captions);
     QFETCH(QString, found);
@@ -66,7 +66,7 @@ QByteArray header(const char* magic, char version, char kind, quint32 length)
 }
 } // namespace
 
-void tst_HandoffProtocol::reader_data()
+void tst_handoffprotocol::reader_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("status");
@@ -89,7 +89,7 @@ void tst_HandoffProtocol::reader_data()
     QTest::newRow("half a header") << QByteArray("TMRX\x01") << incomplete << QByteArray();
 }
 
-void tst_HandoffProtocol::reader()
+void tst_handoffprotocol::reader()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, status);
@@ -100,7 +100,7 @@ void tst_HandoffProtocol::reader()
         QCOMPARE(r.payload(), payload);
 }
 
-void tst_HandoffProtocol::readerByteByByte()
+void tst_handoffprotocol::readerByteByByte()
 {
     const QString address = QString(100000, u'a') + u"ä€"_s;
     const QByteArray msg = encode(Kind::Open, address.toUtf8());
@@ -112,7 +112,7 @@ void tst_HandoffProtocol::readerByteByByte()
     QCOMPARE(decodeText(r.payload()), std::optional<QString>(address));
 }
 
-void tst_HandoffProtocol::readerTakesOneMessage()
+void tst_handoffprotocol::readerTakesOneMessage()
 {
     // A flood on one connection: the first message counts, the rest is ignored.
     QByteArray flood;
@@ -128,7 +128,7 @@ void tst_HandoffProtocol::readerTakesOneMessage()
     QVERIFY(!decodeText(QByteArray("abc\xc3", 4)));
 }
 
-void tst_HandoffProtocol::captions_data()
+void tst_handoffprotocol::captions_data()
 {
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<bool>("valid");
@@ -149,7 +149,7 @@ void tst_HandoffProtocol::captions_data()
     QTest::newRow("too short") << QByteArray("\0\0", 2) << false << QStringList{};
 }
 
-void tst_HandoffProtocol::captions()
+void tst_handoffprotocol::captions()
 {
     QFETCH(QByteArray, payload);
     QFETCH(bool, valid);
@@ -160,7 +160,7 @@ void tst_HandoffProtocol::captions()
         QCOMPARE(*got, captions);
 }
 
-void tst_HandoffProtocol::socketNames()
+void tst_handoffprotocol::socketNames()
 {
     const QString t = u"Tamarex 5.3.5"_s;
     const QString base = socketName(t, u"/opt/tamarex"_s, 1000);
@@ -174,5 +174,5 @@ void tst_HandoffProtocol::socketNames()
     QVERIFY(!base.contains(u'/'));
 }
 
-QTEST_GUILESS_MAIN(tst_HandoffProtocol)
+QTEST_GUILESS_MAIN(tst_handoffprotocol)
 #include "tst_handoffprotocol.moc"

@@ -5,7 +5,8 @@
 #include "app/handoff.h"
 #include "app/mdiform1.h"
 #include "browser/frmbrowser.h"
-#include "support/appfixture.h"
+#include "support/framefixture.h"
+#include "support/menuitems.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -126,7 +127,7 @@ pid_t foreignListener(const QString& path, int connections, int report)
 }
 } // namespace
 
-class tst_HandoffServer : public QObject
+class tst_handoffserver : public FrameTest<MDIForm1>
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -149,30 +150,23 @@ private Q_SLOTS:
 private:
     QByteArray m_runtimeEnv;
     QByteArray m_tmpEnv;
-    std::unique_ptr<AppFixture> m_fx;
-    std::unique_ptr<MDIForm1> m_frame;
     QString m_name;
 };
 
-void tst_HandoffServer::init()
+void tst_handoffserver::init()
 {
     m_runtimeEnv = qgetenv("XDG_RUNTIME_DIR");
     m_tmpEnv = qgetenv("TMPDIR");
-    m_fx = std::make_unique<AppFixture>();
-    m_fx->loadPref();
-    m_frame = std::make_unique<MDIForm1>(m_fx->app);
-    m_frame->setWindowTitle(m_fx->app.AppTitle);
-    m_frame->resize(800, 600);
-    m_frame->show();
-    m_frame->LockFrame(false);
-    QCOMPARE(Handoff::HookFrame(*m_frame), HandoffServer::StartResult::Listening);
-    m_name = Handoff::serverOf(*m_frame)->name();
+    fresh(QSize(800, 600));
+    frame->setWindowTitle(fx->app.AppTitle);
+    frame->LockFrame(false);
+    QCOMPARE(Handoff::HookFrame(*frame), HandoffServer::StartResult::Listening);
+    m_name = Handoff::serverOf(*frame)->name();
 }
 
-void tst_HandoffServer::cleanup()
+void tst_handoffserver::cleanup()
 {
-    m_frame.reset();
-    m_fx.reset();
+    drop();
     for (const auto& [name, value] :
          {std::pair{"XDG_RUNTIME_DIR", m_runtimeEnv}, std::pair{"TMPDIR", m_tmpEnv}}) {
         if (value.isEmpty())
@@ -182,7 +176,7 @@ void tst_HandoffServer::cleanup()
     }
 }
 
-void tst_HandoffServer::openAddress_data()
+void tst_handoffserver::openAddress_data()
 {
     QTest::addColumn<QString>("address");
     QTest::newRow("plain") << u"http://127.0.0.1:8080/seite.html"_s;
@@ -191,95 +185,98 @@ void tst_HandoffServer::openAddress_data()
     QTest::newRow("umlauts") << u"/home/jörg/Übersicht.html"_s;
 }
 
-void tst_HandoffServer::openAddress()
+void tst_handoffserver::openAddress()
 {
     QFETCH(QString, address);
-    m_fx->platform.clipboard = u"something else"_s;
+    fx->platform.clipboard = u"something else"_s;
     auto done = offThread([n = m_name, address] { return Handoff::sendRequest(n, Kind::Open, address); });
     QVERIFY(await(done)); // answered only once the window exists
-    QCOMPARE(m_frame->BrowserCount, qint16(1));
-    QCOMPARE(m_frame->colBrowser().last().second->StartUrl(), address);
-    QCOMPARE(m_fx->lastView()->pendingUrl(), address);
-    QCOMPARE(m_fx->platform.clipboard, address);
-    QVERIFY(m_frame->NextUrl.isEmpty());
+    QCOMPARE(frame->BrowserCount(), qint16(1));
+    QCOMPARE(frame->colBrowser().last().second->StartUrl(), address);
+    QCOMPARE(fx->lastView()->pendingUrl(), address);
+    QCOMPARE(fx->platform.clipboard, address);
+    // Nothing is left over for the next window: the menu's opens the home address.
+    frame->mn_Browser_Click();
+    QCOMPARE(frame->colBrowser().last().second->StartUrl(), fx->app.AppPref->HomeUrl());
 }
 
-void tst_HandoffServer::lockedFrameOpensNothing()
+void tst_handoffserver::lockedFrameOpensNothing()
 {
-    m_frame->LockFrame(true); // as while a modal dialog is up
+    frame->LockFrame(true); // as while a modal dialog is up
     auto done =
         offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/x"_s); });
     QVERIFY(await(done));
-    QCOMPARE(m_frame->BrowserCount, qint16(0));
-    m_frame->LockFrame(false);
+    QCOMPARE(frame->BrowserCount(), qint16(0));
+    frame->LockFrame(false);
     QTest::qWait(20);
-    QCOMPARE(m_frame->BrowserCount, qint16(0)); // no trace of the address afterwards
-    QVERIFY(m_frame->NextUrl.isEmpty());
+    QCOMPARE(frame->BrowserCount(), qint16(0)); // no trace of the address afterwards
+    frame->mn_Browser_Click();
+    QCOMPARE(frame->colBrowser().last().second->StartUrl(), fx->app.AppPref->HomeUrl());
 }
 
-void tst_HandoffServer::restoreReArranges()
+void tst_handoffserver::restoreReArranges()
 {
     // Two windows left where they were, then "Nebeneinander" chosen and the frame
     // minimised: a hand-off the frame cannot accept still restores it and lays the
     // windows out side by side again.
-    m_frame->VisitUrl(u"http://127.0.0.1/1"_s);
-    m_frame->VisitUrl(u"http://127.0.0.1/2"_s);
-    const auto wins = m_frame->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    frame->VisitUrl(u"http://127.0.0.1/1"_s);
+    frame->VisitUrl(u"http://127.0.0.1/2"_s);
+    const auto wins = frame->mdiArea()->subWindowList(QMdiArea::CreationOrder);
     QCOMPARE(wins.size(), 2);
     wins[0]->setGeometry(10, 10, 200, 150);
     wins[1]->setGeometry(40, 40, 200, 150);
-    m_frame->mn_Nebeneinander->setChecked(true);
-    m_frame->showMinimized();
-    QVERIFY(m_frame->isMinimized());
-    m_frame->LockFrame(true);
+    menuItem(frame, u"mn_Nebeneinander"_s)->setChecked(true);
+    frame->showMinimized();
+    QVERIFY(frame->isMinimized());
+    frame->LockFrame(true);
 
     auto done =
         offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/3"_s); });
     QVERIFY(await(done));
-    QVERIFY(!m_frame->isMinimized());
-    QCOMPARE(m_frame->BrowserCount, qint16(2));
-    const QRect vp = m_frame->mdiArea()->viewport()->rect();
+    QVERIFY(!frame->isMinimized());
+    QCOMPARE(frame->BrowserCount(), qint16(2));
+    const QRect vp = frame->mdiArea()->viewport()->rect();
     QCOMPARE(wins[0]->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(wins[0]->height(), vp.height());
     QCOMPARE(wins[1]->x(), wins[0]->width());
     QCOMPARE(wins[0]->width() + wins[1]->width(), vp.width());
 
     // Not minimised: only the new window opens, the others stay as they are.
-    m_frame->mn_Nebeneinander->setChecked(false);
-    m_frame->LockFrame(false);
+    menuItem(frame, u"mn_Nebeneinander"_s)->setChecked(false);
+    frame->LockFrame(false);
     wins[0]->setGeometry(10, 10, 200, 150);
     auto again =
         offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/4"_s); });
     QVERIFY(await(again));
-    QCOMPARE(m_frame->BrowserCount, qint16(3));
+    QCOMPARE(frame->BrowserCount(), qint16(3));
     QCOMPARE(wins[0]->geometry(), QRect(10, 10, 200, 150));
 }
 
-void tst_HandoffServer::raiseRestoresOnly()
+void tst_handoffserver::raiseRestoresOnly()
 {
-    m_frame->showMinimized();
+    frame->showMinimized();
     auto done = offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Raise); });
     QVERIFY(await(done));
-    QVERIFY(!m_frame->isMinimized());
-    QCOMPARE(m_frame->BrowserCount, qint16(0));
+    QVERIFY(!frame->isMinimized());
+    QCOMPARE(frame->BrowserCount(), qint16(0));
 }
 
-void tst_HandoffServer::reportsCaptions()
+void tst_handoffserver::reportsCaptions()
 {
-    m_frame->VisitUrl(u"http://127.0.0.1/1"_s);
-    m_fx->lastView()->finishPending(u"Startseite"_s);
-    m_frame->mdiArea()->subWindowList().first()->showMaximized();
+    frame->VisitUrl(u"http://127.0.0.1/1"_s);
+    fx->lastView()->finishPending(u"Startseite"_s);
+    frame->mdiArea()->subWindowList().first()->showMaximized();
     auto got = offThread([n = m_name] { return Handoff::queryCaptions(n); });
     const std::optional<QStringList> captions = await(got);
     QVERIFY(captions);
-    QCOMPARE(*captions, QStringList{m_frame->windowTitle()});
+    QCOMPARE(*captions, QStringList{frame->windowTitle()});
     // A maximised child lengthens the caption; the prefix search still finds it.
-    const QString found = HandoffProtocol::FindAppWindow(m_fx->app.AppTitle, *captions);
-    QVERIFY2(found.startsWith(m_fx->app.AppTitle + u" - ["_s), qPrintable(found));
+    const QString found = HandoffProtocol::FindAppWindow(fx->app.AppTitle, *captions);
+    QVERIFY2(found.startsWith(fx->app.AppTitle + u" - ["_s), qPrintable(found));
     QVERIFY(HandoffProtocol::findWindowExact(found, *captions));
 }
 
-void tst_HandoffServer::badPeers()
+void tst_handoffserver::badPeers()
 {
     struct Case
     {
@@ -303,22 +300,22 @@ void tst_HandoffServer::badPeers()
         const PeerResult r = await(peer);
         QVERIFY2(r.closedByServer, c.name);
         QVERIFY2(r.received.isEmpty(), c.name); // dropped, not answered
-        QVERIFY2(m_frame->BrowserCount == 0, c.name);
+        QVERIFY2(frame->BrowserCount() == 0, c.name);
     }
     // Fifty requests on one connection open one window.
     auto peer = offThread([n = m_name, flood] { return rawPeer(n, flood); });
     const PeerResult r = await(peer);
     QVERIFY(r.closedByServer);
     QCOMPARE(r.received, HandoffProtocol::encode(Kind::Done));
-    QCOMPARE(m_frame->BrowserCount, qint16(1));
+    QCOMPARE(frame->BrowserCount(), qint16(1));
     // And the server still answers.
     auto ok = offThread([n = m_name] { return Handoff::queryCaptions(n); });
     QVERIFY(await(ok));
 }
 
-void tst_HandoffServer::stalledPeerTimesOut()
+void tst_handoffserver::stalledPeerTimesOut()
 {
-    Handoff::serverOf(*m_frame)->setRequestTimeout(300);
+    Handoff::serverOf(*frame)->setRequestTimeout(300);
     const QByteArray half = HandoffProtocol::encode(Kind::Open, "http://127.0.0.1/half").left(14);
     auto stalled = offThread([n = m_name, half] { return rawPeer(n, half, 10000); });
     // While that peer hangs, others are served.
@@ -328,19 +325,19 @@ void tst_HandoffServer::stalledPeerTimesOut()
     const PeerResult r = await(stalled);
     QVERIFY(r.closedByServer);
     QVERIFY(r.received.isEmpty());
-    QCOMPARE(m_frame->BrowserCount, qint16(1));
-    QCOMPARE(m_frame->colBrowser().last().second->StartUrl(), u"http://127.0.0.1/ok"_s);
+    QCOMPARE(frame->BrowserCount(), qint16(1));
+    QCOMPARE(frame->colBrowser().last().second->StartUrl(), u"http://127.0.0.1/ok"_s);
 }
 
-void tst_HandoffServer::startFindsPeerOrStaleSocket()
+void tst_handoffserver::startFindsPeerOrStaleSocket()
 {
     // A second frame of the same installation finds the first one answering.
-    MDIForm1 second(m_fx->app);
+    MDIForm1 second(fx->app);
     QCOMPARE(Handoff::HookFrame(second), HandoffServer::StartResult::PeerRunning);
     QVERIFY(!Handoff::serverOf(second)->isListening());
 
     // Closing the first leaves the name free; a crashed one leaves a dead socket file.
-    Handoff::UnhookFrame(*m_frame);
+    Handoff::UnhookFrame(*frame);
     QVERIFY(!QFileInfo::exists(m_name));
     QVERIFY(makeStaleSocket(m_name));
     QVERIFY(QFileInfo::exists(m_name));
@@ -353,7 +350,7 @@ void tst_HandoffServer::startFindsPeerOrStaleSocket()
     QCOMPARE(await(got), std::optional<QStringList>(QStringList{u"zweiter"_s}));
 }
 
-void tst_HandoffServer::silentInstanceIsGivenUp()
+void tst_handoffserver::silentInstanceIsGivenUp()
 {
     // An instance that takes the connection and never answers (hung in a dialog of
     // another toolkit, stopped in a debugger): the second start gives up.
@@ -370,7 +367,7 @@ void tst_HandoffServer::silentInstanceIsGivenUp()
     QCOMPARE(held.size(), 2);
 }
 
-void tst_HandoffServer::socketLivesInAPrivateFolder_data()
+void tst_handoffserver::socketLivesInAPrivateFolder_data()
 {
     // How the user's runtime folder and our own folder in the temp folder are found.
     QTest::addColumn<QString>("runtime"); // usable, none
@@ -384,7 +381,7 @@ void tst_HandoffServer::socketLivesInAPrivateFolder_data()
     QTest::newRow("own folder of another user") << u"none"_s << u"foreign folder"_s << QString();
 }
 
-void tst_HandoffServer::socketLivesInAPrivateFolder()
+void tst_handoffserver::socketLivesInAPrivateFolder()
 {
     QFETCH(QString, runtime);
     QFETCH(QString, own);
@@ -422,7 +419,7 @@ void tst_HandoffServer::socketLivesInAPrivateFolder()
         QVERIFY(::mkdir(ownBytes.constData(), 0700) == 0 && ::chown(ownBytes.constData(), 65534, 65534) == 0);
     }
 
-    MDIForm1 frame(m_fx->app);
+    MDIForm1 frame(fx->app);
     frame.setWindowTitle(u"privat"_s);
     const HandoffServer::StartResult started = Handoff::HookFrame(frame);
     const QString name = Handoff::serverOf(frame)->name();
@@ -449,7 +446,7 @@ void tst_HandoffServer::socketLivesInAPrivateFolder()
     QCOMPARE(await(got), std::optional<QStringList>(QStringList{u"privat"_s}));
 }
 
-void tst_HandoffServer::foreignPeerIsToldNothing()
+void tst_handoffserver::foreignPeerIsToldNothing()
 {
     // Only root can listen as someone else; the socket sits in a folder of ours.
     if (::geteuid() != 0)
@@ -472,7 +469,7 @@ void tst_HandoffServer::foreignPeerIsToldNothing()
     QVERIFY(!Handoff::sendRequest(path, Kind::Open, u"http://geheim.test/adresse"_s, 3000));
     QVERIFY(!Handoff::queryCaptions(path, 3000));
     // A start-up does not take that listener for a running instance of ours.
-    HandoffServer server(*m_frame, path);
+    HandoffServer server(*frame, path);
     QCOMPARE(server.start(), HandoffServer::StartResult::Listening);
     server.stop();
 
@@ -481,5 +478,5 @@ void tst_HandoffServer::foreignPeerIsToldNothing()
     QCOMPARE(received, qint64(0)); // not one byte of the address
 }
 
-QTEST_MAIN(tst_HandoffServer)
+QTEST_MAIN(tst_handoffserver)
 #include "tst_handoffserver.moc"

@@ -1,11 +1,12 @@
-// The frame core: window numbers and keys, NextUrl, the arrangement hook, LockFrame,
+// The frame core: window numbers and keys, start addresses, the arrangement hook, LockFrame,
 // the status bar and what the frame stores when it closes.
 
 #include "app/mdiform1.h"
 #include "browser/frmbrowser.h"
 #include "core/filestore.h"
 #include "core/twips.h"
-#include "support/appfixture.h"
+#include "support/framefixture.h"
+#include "support/menuitems.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,84 +20,67 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class tst_mdiform1 : public QObject
+class tst_mdiform1 : public FrameTest<MDIForm1>
 {
     Q_OBJECT
-
-    std::unique_ptr<AppFixture> fx;
-    std::unique_ptr<MDIForm1> frame;
-
-    QStringList keys() const
-    {
-        QStringList out;
-        for (const auto& [k, w] : frame->colBrowser())
-            out << k;
-        return out;
-    }
-    FakeWebView* viewOf(frmBrowser* w) const { return static_cast<FakeWebView*>(w->brwWebBrowser()); }
 
 private Q_SLOTS:
     void init()
     {
-        fx = std::make_unique<AppFixture>();
-        fx->loadPref().setHomeUrl(u"http://home/"_s);
-        frame = std::make_unique<MDIForm1>(fx->app);
-        frame->resize(1000, 700);
-        frame->show();
+        fresh(QSize(1000, 700));
+        fx->app.AppPref->setHomeUrl(u"http://home/"_s);
     }
     void cleanup()
     {
-        frame.reset();
-        fx.reset();
+        drop();
         filestore::setFaultHook({});
     }
 
     void numbersAreNeverReused()
     {
-        frmBrowser* w1 = frame->CreateBrowser();
-        frmBrowser* w2 = frame->CreateBrowser();
+        frmBrowser* w1 = frame->CreateBrowser(QString());
+        frmBrowser* w2 = frame->CreateBrowser(QString());
         QCOMPARE(w1->BrowserNr(), 1);
         QCOMPARE(w2->BrowserNr(), 2);
-        QCOMPARE(keys(), (QStringList{u"1"_s, u"2"_s}));
+        QCOMPARE(browserKeys(*frame), (QStringList{u"1"_s, u"2"_s}));
         QCOMPARE(frame->browserByKey(u"2"_s), w2);
         QVERIFY(w1->close());
-        frmBrowser* w3 = frame->CreateBrowser();
+        frmBrowser* w3 = frame->CreateBrowser(QString());
         QCOMPARE(w3->BrowserNr(), 3);
-        QCOMPARE(keys(), (QStringList{u"2"_s, u"3"_s}));
-        QCOMPARE(frame->BrowserCount, qint16(2));
+        QCOMPARE(browserKeys(*frame), (QStringList{u"2"_s, u"3"_s}));
+        QCOMPARE(frame->BrowserCount(), qint16(2));
         QCOMPARE(w3->windowIcon().cacheKey(), fx->app.BrowserIcon.cacheKey());
     }
 
     void nextUrlHandling()
     {
         frame->VisitUrl(QString());
-        QCOMPARE(frame->BrowserCount, qint16(0));
+        QCOMPARE(frame->BrowserCount(), qint16(0));
 
         frame->VisitUrl(u"http://a/"_s);
         frame->VisitUrl(u"http://a/"_s); // never reuses an open window
-        QCOMPARE(frame->BrowserCount, qint16(2));
-        QCOMPARE(frame->NextUrl, QString());
+        QCOMPARE(frame->BrowserCount(), qint16(2));
         QCOMPARE(fx->views.at(1)->calls, QStringList{u"Navigate:http://a/"_s});
 
-        // NewBrowser leaves NextUrl to its caller; the menu command clears it.
-        frame->NextUrl = u"http://b/"_s;
-        frame->NewBrowser();
-        QCOMPARE(frame->NextUrl, u"http://b/"_s);
-        frame->mn_Browser->trigger();
-        QCOMPARE(frame->NextUrl, QString());
-        frame->mn_Browser->trigger();
+        // A start address belongs to its one window: the menu command's windows that
+        // follow open the home address.
+        frame->NewBrowser(u"http://b/"_s);
+        menuItem(frame, u"mn_Browser"_s)->trigger();
+        menuItem(frame, u"mn_Browser"_s)->trigger();
         QCOMPARE(fx->views.at(2)->calls, QStringList{u"Navigate:http://b/"_s});
-        QCOMPARE(fx->views.at(3)->calls, QStringList{u"Navigate:http://b/"_s});
+        QCOMPARE(fx->views.at(3)->calls, QStringList{u"Navigate:http://home/"_s});
         QCOMPARE(fx->views.at(4)->calls, QStringList{u"Navigate:http://home/"_s});
+        frame->NewBrowser(QString());
+        QCOMPARE(fx->views.at(5)->calls, QStringList{u"Navigate:http://home/"_s});
     }
 
     void fileMenu()
     {
-        QCOMPARE(frame->mn_Datei->title(), u"&Datei"_s);
-        QCOMPARE(frame->mn_Browser->text(), u"&Neuer Browser"_s);
-        QCOMPARE(frame->mn_Browser->shortcut(), QKeySequence(Qt::Key_F12));
-        QCOMPARE(frame->mn_Exit->text(), u"&Beenden"_s);
-        QCOMPARE(frame->findChild<QAction*>(u"mn_Exit"_s), frame->mn_Exit);
+        QCOMPARE(menuNamed(frame, u"mn_Datei"_s)->title(), u"&Datei"_s);
+        QCOMPARE(menuItem(frame, u"mn_Browser"_s)->text(), u"&Neuer Browser"_s);
+        QCOMPARE(menuItem(frame, u"mn_Browser"_s)->shortcut(), QKeySequence(Qt::Key_F12));
+        QCOMPARE(menuItem(frame, u"mn_Exit"_s)->text(), u"&Beenden"_s);
+        QCOMPARE(frame->findChild<QAction*>(u"mn_Exit"_s), menuItem(frame, u"mn_Exit"_s));
     }
 
     void arrangement_data()
@@ -113,12 +97,12 @@ private Q_SLOTS:
         QAction* mark = checked.isEmpty() ? nullptr : frame->findChild<QAction*>(checked);
         if (mark)
             mark->setChecked(true);
-        frame->CreateBrowser()->showNormal();
-        frmBrowser* second = frame->CreateBrowser();
+        frame->CreateBrowser(QString())->showNormal();
+        frmBrowser* second = frame->CreateBrowser(QString());
         second->showNormal();
         // Placed by hand where no arrangement would put it.
         second->setGeometry(333, 222, 150, 120);
-        frmBrowser* third = frame->CreateBrowser();
+        frmBrowser* third = frame->CreateBrowser(QString());
 
         const QRect area = frame->mdiArea()->viewport()->rect();
         const QList<QMdiSubWindow*> wins = frame->mdiArea()->subWindowList(QMdiArea::CreationOrder);
@@ -166,12 +150,18 @@ private Q_SLOTS:
         frame->setStatusText(u"Fertig"_s);
         QCOMPARE(panels[2]->text(), u"Fertig"_s);
 
-        frame->StatusVisible = false;
+        frame->setStatusVisible(false);
         frame->Form_Activate();
         QVERIFY(bar->isHidden());
-        frame->StatusVisible = true;
+        frame->setStatusVisible(true);
         frame->Form_Activate();
         QVERIFY(!bar->isHidden());
+
+        // A browser window that closes takes its status text with it.
+        frmBrowser* w = frame->CreateBrowser(u"http://a/"_s);
+        QCOMPARE(frame->statusText(), u"Lade http://a/ ..."_s);
+        QVERIFY(w->close());
+        QCOMPARE(frame->statusText(), QString());
     }
 
     void historyUsesTheLimit()
@@ -197,15 +187,15 @@ private Q_SLOTS:
         pref.setMdiWidth(1234);
         pref.setMdiHeight(4321);
         frame->resize(800, 500);
-        frame->CreateBrowser();
-        frame->CreateBrowser();
+        frame->CreateBrowser(QString());
+        frame->CreateBrowser(QString());
         if (state == 1)
             frame->setWindowState(Qt::WindowMinimized);
         if (state == 2)
             frame->setWindowState(Qt::WindowMaximized);
 
         QVERIFY(frame->close());
-        QCOMPARE(frame->BrowserCount, qint16(0));
+        QCOMPARE(frame->BrowserCount(), qint16(0));
         QVERIFY(frame->colBrowser().isEmpty());
         QCOMPARE(pref.MdiState(), qint16(state));
         if (state == 0) {
@@ -232,7 +222,7 @@ private Q_SLOTS:
 
     void failedSaveIsReportedAndTheFrameStillCloses()
     {
-        frame->CreateBrowser();
+        frame->CreateBrowser(QString());
         filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
         bool lockedDuringBox = false;
         fx->platform.onBox = [&](const ScriptedPlatform::ShownBox&) { lockedDuringBox = !fx->app.AcceptHandoff; };

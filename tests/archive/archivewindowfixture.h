@@ -2,58 +2,30 @@
 // An open archive window on a small archive in a temporary program folder: folder 1
 // "Erster" with the bookmarks A, B, C, folder 2 "Zweiter" without bookmarks.
 
-#include "app/mdiform1.h"
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
 #include "archivetestutil.h"
-#include "support/appfixture.h"
+#include "support/framefixture.h"
+#include "support/modals.h"
+#include "support/testframe.h"
+#include "support/windowinput.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
-#include <memory>
-
-// Types ASCII text into a top-level window, one key after another, as a keyboard does:
-// the window's focus widget gets it.
-inline void typeInto(QWindow* window, const QString& text)
+struct ArchiveWindow : FrameFixture<TestFrame>
 {
-    for (QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
-// Runs `steps` on the modal dialog that `open` shows, once it runs its own loop. A
-// dialog the steps leave open (a check that failed half-way) is closed, so the test
-// never hangs on it.
-template <typename Dialog, typename Open, typename Steps> void withModal(Open open, Steps steps)
-{
-    QTimer::singleShot(0, [steps] {
-        auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        QVERIFY(d);
-        steps(d);
-        if (d->isVisible())
-            d->close();
-    });
-    open();
-}
-
-struct ArchiveWindow
-{
-    AppFixture fx;
-    std::unique_ptr<MDIForm1> frame;
     QPointer<frmBook> w;
 
-    explicit ArchiveWindow(bool withFiles = true)
+    explicit ArchiveWindow(bool withFiles = true) : FrameFixture(QSize(900, 700), false)
     {
-        fx.loadPref();
         if (withFiles)
             writeTwoFolders();
-        frame = std::make_unique<MDIForm1>(fx.app);
         w = frmBook::showFor(*frame);
         w->resize(400, 500);
-        (void)QTest::qWaitForWindowExposed(w);
+        (void)QTest::qWaitForWindowExposed(w); // the tests look at the window, not at this
     }
     ~ArchiveWindow()
     {

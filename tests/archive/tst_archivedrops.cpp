@@ -43,7 +43,7 @@ QPoint at(ArchiveWindow& a, const QString& key)
 
 } // namespace
 
-class tst_ArchiveDrops : public QObject
+class tst_archivedrops : public QObject
 {
     Q_OBJECT
 
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, a.w, [&] {
             auto* d = qobject_cast<frmBMProperty*>(QApplication::activeModalWidget());
             QVERIFY(d);
-            locked = !a.fx.app.AcceptHandoff;
+            locked = a.frame->locked;
             caption = d->windowTitle();
             info = d->Text3->toPlainText();
             QCOMPARE(d->Text1->text(), u"B"_s);
@@ -144,7 +144,7 @@ private Q_SLOTS:
         });
         a.w->mn_Eigenschaften_Click();
         QVERIFY(locked);
-        QVERIFY(a.fx.app.AcceptHandoff);
+        QVERIFY(!a.frame->locked);
         QCOMPARE(caption, u"Bookmark - Eigenschaften"_s);
         QCOMPARE(info, u"x\ny"_s);
         QVERIFY(a.fx.platform.boxes.isEmpty());
@@ -191,9 +191,10 @@ private Q_SLOTS:
                                      QCOMPARE(d->Text2->text(), url);
                                      QCOMPARE(d->focusWidget(), d->Text1);
                                      QTest::keyClick(win, Qt::Key_End);
-                                     typeInto(win, u"xyz"_s);
+                                     windowinput::typeText(win, u"xyz"_s);
                                      QTest::keyClick(win, Qt::Key_Backspace);
-                                     typeInto(win, u"x"_s); // still beyond 128: shorter, never longer
+                                     windowinput::typeText(win,
+                                                           u"x"_s); // still beyond 128: shorter, never longer
                                      typed = d->Text1->text();
                                      QTest::keyClick(win, Qt::Key_Escape);
                                  });
@@ -209,7 +210,7 @@ private Q_SLOTS:
                                      QTest::keyClick(win, Qt::Key_Tab);
                                      QCOMPARE(d->focusWidget(), d->Text3);
                                      QTest::keyClick(win, Qt::Key_Home, Qt::ControlModifier);
-                                     typeInto(win, u"neu "_s);
+                                     windowinput::typeText(win, u"neu "_s);
                                      QTest::keyClick(win, Qt::Key_Tab);
                                      QCOMPARE(d->focusWidget(), d->Ok);
                                      QTest::keyClick(win, Qt::Key_Return);
@@ -271,7 +272,7 @@ private Q_SLOTS:
             [&](frmBMProperty* d) {
                 QWindow* win = d->windowHandle();
                 QTest::keyClick(win, Qt::Key_End);
-                typeInto(win, u"2"_s);
+                windowinput::typeText(win, u"2"_s);
                 for (int i = 0; i < tabs; ++i)
                     QTest::keyClick(win, Qt::Key_Tab);
                 const QList<QWidget*> order{d->Text1, d->Text2, d->Text3, d->Ok, d->Cancel};
@@ -298,22 +299,26 @@ private Q_SLOTS:
         ArchiveWindow a;
         a.w->book().colThema()->Item(1)->setItCounter(32767);
         a.select(u"1@"_s);
-        bool open = false;
+        bool open = false, lockedAfterTheMessage = false;
         QString name, url;
         withModal<frmBMProperty>([&] { a.w->mn_Hinzufuegen_Click(); },
                                  [&](frmBMProperty* d) {
                                      QWindow* win = d->windowHandle();
-                                     typeInto(win, u"Neu"_s);
+                                     windowinput::typeText(win, u"Neu"_s);
                                      QTest::keyClick(win, Qt::Key_Tab);
                                      QTest::keyClick(win, Qt::Key_End);
-                                     typeInto(win, u"n.example"_s);
+                                     windowinput::typeText(win, u"n.example"_s);
                                      QTest::keyClick(win, Qt::Key_Return);
                                      open = d->isVisible();
+                                     // The dialog is still up: its message leaves the frame locked.
+                                     lockedAfterTheMessage = a.frame->locked;
                                      name = d->Text1->text();
                                      url = d->Text2->text();
                                      QTest::keyClick(win, Qt::Key_Escape);
                                  });
         QVERIFY(open);
+        QVERIFY(lockedAfterTheMessage);
+        QVERIFY(!a.frame->locked);
         QCOMPARE(name, u"Neu"_s);
         QCOMPARE(url, u"http://n.example"_s);
         QCOMPARE(a.fx.platform.boxes.size(), 1);
@@ -432,23 +437,20 @@ private Q_SLOTS:
         ArchiveWindow a;
         a.select(u"1@"_s);
         a.w->OpenAll();
-        QCOMPARE(a.fx.views.size(), 3);
         const QStringList order{u"http://a.example/"_s, u"http://b.example/x.html"_s, u"http://c.example/"_s};
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(a.fx.views[i]->calls.value(0), u"Navigate:"_s + order[i]);
+        QCOMPARE(a.frame->opened, order); // one window each
         a.select(u"2@"_s);
         a.w->OpenAll(); // empty folder: nothing
-        QCOMPARE(a.fx.views.size(), 3);
+        QCOMPARE(a.frame->opened.size(), 3);
 
         // Double-click: a bookmark opens, a folder does not.
         a.node(u"1@"_s)->setExpanded(true);
         QTest::mouseDClick(a.tree()->viewport(), Qt::LeftButton, {}, at(a, u"1@3"_s));
-        QCOMPARE(a.fx.views.size(), 4);
-        QCOMPARE(a.fx.views[3]->calls.value(0), u"Navigate:http://c.example/"_s);
+        QCOMPARE(a.frame->opened, order + QStringList{u"http://c.example/"_s});
         QTest::mouseDClick(a.tree()->viewport(), Qt::LeftButton, {}, at(a, u"2@"_s));
-        QCOMPARE(a.fx.views.size(), 4);
+        QCOMPARE(a.frame->opened.size(), 4);
     }
 };
 
-QTEST_MAIN(tst_ArchiveDrops)
+QTEST_MAIN(tst_archivedrops)
 #include "tst_archivedrops.moc"

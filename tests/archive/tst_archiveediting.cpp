@@ -63,7 +63,7 @@ int editedFolders(const Book& book)
 
 } // namespace
 
-class TestArchiveEditing : public QObject
+class tst_archiveediting : public QObject
 {
     Q_OBJECT
 
@@ -456,5 +456,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestArchiveEditing)
+QTEST_GUILESS_MAIN(tst_archiveediting)
 #include "tst_archiveediting.moc"

@@ -174,7 +174,7 @@ Imported importNetscape(const QByteArray& bytes)
 
 } // namespace
 
-class tst_ArchiveExport : public QObject
+class tst_archiveexport : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -503,5 +503,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ArchiveExport)
+QTEST_GUILESS_MAIN(tst_archiveexport)
 #include "tst_archiveexport.moc"

@@ -79,7 +79,7 @@ void failOn(FileOp failing, const QString& name)
 
 } // namespace
 
-class TestArchiveFaults : public QObject
+class tst_archivefaults : public QObject
 {
     Q_OBJECT
 
@@ -324,5 +324,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestArchiveFaults)
+QTEST_GUILESS_MAIN(tst_archivefaults)
 #include "tst_archivefaults.moc"

@@ -54,7 +54,7 @@ void checkNumbers(const QList<qint32>& numbers)
 
 } // namespace
 
-class TestArchiveFiles : public QObject
+class tst_archivefiles : public QObject
 {
     Q_OBJECT
 
@@ -635,5 +635,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestArchiveFiles)
+QTEST_GUILESS_MAIN(tst_archivefiles)
 #include "tst_archivefiles.moc"

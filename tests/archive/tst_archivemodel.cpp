@@ -11,7 +11,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace archivetest;
 
-class TestArchiveModel : public QObject
+class tst_archivemodel : public QObject
 {
     Q_OBJECT
 
@@ -264,5 +264,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestArchiveModel)
+QTEST_GUILESS_MAIN(tst_archivemodel)
 #include "tst_archivemodel.moc"

@@ -14,7 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 Q_DECLARE_METATYPE(NodeKind)
 
-class TestArchiveText : public QObject
+class tst_archivetext : public QObject
 {
     Q_OBJECT
 
@@ -175,5 +175,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestArchiveText)
+QTEST_GUILESS_MAIN(tst_archivetext)
 #include "tst_archivetext.moc"

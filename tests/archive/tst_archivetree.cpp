@@ -37,7 +37,7 @@ void finishEdit(QLineEdit* ed, const QString& text, Qt::Key key)
 
 } // namespace
 
-class tst_ArchiveTree : public QObject
+class tst_archivetree : public QObject
 {
     Q_OBJECT
 
@@ -159,5 +159,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_ArchiveTree)
+QTEST_MAIN(tst_archivetree)
 #include "tst_archivetree.moc"

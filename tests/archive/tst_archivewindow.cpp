@@ -25,7 +25,7 @@ QPoint at(const ArchiveWindow& a, const QString& key)
 
 } // namespace
 
-class tst_ArchiveWindow : public QObject
+class tst_archivewindow : public QObject
 {
     Q_OBJECT
 
@@ -35,7 +35,7 @@ private Q_SLOTS:
     void opensOnTheTwoFolderArchive()
     {
         ArchiveWindow a;
-        QVERIFY(a.frame->ArchiveOpen);
+        QVERIFY(a.frame->archiveOpen);
         QCOMPARE(a.w->windowTitle(), u"Bookmark Archiv"_s);
         QCOMPARE(a.w->parentWidget(), a.frame.get());
         const int off = twips::toPixels(650, a.frame->logicalDpiX());
@@ -400,7 +400,7 @@ private Q_SLOTS:
         }
         QCOMPARE(a.treeWalk(), expected);
         QCOMPARE(a.modelWalk(), expected);
-        QVERIFY(a.frame->colBrowser().isEmpty());
+        QVERIFY(a.frame->opened.isEmpty());
     }
 
     void deletingAFolder()
@@ -534,7 +534,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         ArchiveWindow a;
         bool lockedDuringBox = false;
-        a.fx.platform.onBox = [&](const auto&) { lockedDuringBox = !a.fx.app.AcceptHandoff; };
+        a.fx.platform.onBox = [&](const auto&) { lockedDuringBox = a.frame->locked; };
         a.select(u"2@"_s);
         a.w->mn_AttrOrdner_Click();
         QVERIFY(a.finishEdit(typed));
@@ -555,7 +555,7 @@ private Q_SLOTS:
         }
         QCOMPARE(a.node(u"2@"_s)->text(0), stored);
         QCOMPARE(a.w->book().colThema()->Item(2)->DirName(), stored);
-        QVERIFY(a.fx.app.AcceptHandoff);
+        QVERIFY(!a.frame->locked);
     }
 
     void labelEditWithKeysAndClicks_data()
@@ -605,7 +605,7 @@ private Q_SLOTS:
         }
         QCOMPARE(a.editor()->text(), u"Zweiter"_s);
         QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
-        typeInto(win, typed);
+        windowinput::typeText(win, typed);
         QCOMPARE(a.editor()->text(), typed);
         QTest::keyClick(win, Qt::Key(endKey), endKey == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         if (!message.isEmpty()) {
@@ -643,14 +643,14 @@ private Q_SLOTS:
         ArchiveWindow a;
         QVERIFY(a.w->close()); // nothing changed: no question
         QVERIFY(a.fx.platform.boxes.isEmpty());
-        QVERIFY(!a.frame->ArchiveOpen);
+        QVERIFY(!a.frame->archiveOpen);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         a.w = frmBook::showFor(*a.frame);
         a.select(u"1@"_s);
         a.w->AddBkmToArchive(u"N"_s, u"http://n/"_s, QString());
         bool locked = false;
-        a.fx.platform.onBox = [&](const auto&) { locked = !a.fx.app.AcceptHandoff; };
+        a.fx.platform.onBox = [&](const auto&) { locked = a.frame->locked; };
         a.fx.platform.boxAnswers = {yes ? QMessageBox::Yes : QMessageBox::No};
         // Esc in the tree closes as the close command does.
         QTest::keyClick(a.tree(), Qt::Key_Escape);
@@ -658,8 +658,8 @@ private Q_SLOTS:
         QCOMPARE(a.fx.platform.boxes[0].text, u"Änderungen am Archiv speichern ?"_s);
         QCOMPARE(a.fx.platform.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QVERIFY(locked);
-        QVERIFY(a.fx.app.AcceptHandoff);
-        QVERIFY(!a.frame->ArchiveOpen);
+        QVERIFY(!a.frame->locked);
+        QVERIFY(!a.frame->archiveOpen);
         QCOMPARE(archivetest::readAll(a.path(u"1.bkm"_s)).size(), (yes ? 4 : 3) * 722);
     }
 
@@ -677,14 +677,14 @@ private Q_SLOTS:
         QVERIFY(a.node(u"1@4"_s)); // not reloaded: the change is still there
         QVERIFY(a.w->IsArchiveEdit());
 
-        // Closing the frame asks; Yes fails again, so window and frame stay open.
+        // Closing asks; Yes fails again, so the window stays open.
         a.fx.platform.boxAnswers = {QMessageBox::Yes};
-        QVERIFY(!a.frame->close());
+        QVERIFY(!frmBook::closeFor(*a.frame));
         QCOMPARE(a.fx.platform.boxes.size(), 3);
         QCOMPARE(a.fx.platform.boxes[1].text, u"Änderungen am Archiv speichern ?"_s);
-        QVERIFY(a.w && a.w->isVisible() && a.frame->ArchiveOpen);
+        QVERIFY(a.w && a.w->isVisible() && a.frame->archiveOpen);
         QVERIFY(a.w->IsArchiveEdit());
-        QVERIFY(a.fx.app.AcceptHandoff);
+        QVERIFY(!a.frame->locked);
 
         filestore::setFaultHook({});
         a.fx.platform.boxAnswers = {QMessageBox::Yes};
@@ -693,5 +693,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_ArchiveWindow)
+QTEST_MAIN(tst_archivewindow)
 #include "tst_archivewindow.moc"

@@ -2,13 +2,12 @@
 // by the test: titles, filters, the written file, the closing question, cancelling,
 // and a failure that reaches the user.
 
-#include "app/mdiform1.h"
 #include "archive/archiveexport.h"
 #include "archive/book.h"
 #include "archive/exportcommands.h"
-#include "browser/frmbrowser.h"
 #include "core/filestore.h"
-#include "support/appfixture.h"
+#include "support/framefixture.h"
+#include "support/testframe.h"
 
 #include <QFile>
 #include <QTest>
@@ -35,25 +34,21 @@ std::shared_ptr<Thema> news()
     return t;
 }
 
-struct Env
+struct Env : FrameFixture<TestFrame>
 {
-    AppFixture f;
-    std::unique_ptr<MDIForm1> frame;
     std::unique_ptr<Book> book;
     std::shared_ptr<Thema> folder = news();
     QWidget window;
     std::unique_ptr<ExportCommands> commands;
-    Env()
+    Env() : FrameFixture(QSize(900, 700), false)
     {
-        f.loadPref();
-        frame = std::make_unique<MDIForm1>(f.app);
-        book = std::make_unique<Book>(f.app.AppPath);
+        book = std::make_unique<Book>(fx.app.AppPath);
         auto all = std::make_shared<ThemaCollection>();
         all->Add(folder);
         book->setColThema(all);
         commands = std::make_unique<ExportCommands>(*frame, &window);
         // Every box is shown while the frame is locked.
-        f.platform.onBox = [this](const ScriptedPlatform::ShownBox&) { lockedAtBox << !frame->acceptDrops(); };
+        fx.platform.onBox = [this](const ScriptedPlatform::ShownBox&) { lockedAtBox << frame->locked; };
     }
     void run(Format format, bool whole)
     {
@@ -73,7 +68,7 @@ QByteArray readAll(const QString& path)
 
 } // namespace
 
-class tst_ExportCommands : public QObject
+class tst_exportcommands : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -103,17 +98,17 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, filter);
         Env e;
-        const QString path = e.f.dir.filePath(u"Export ä.htm"_s);
-        e.f.platform.fileAnswers = {path};
-        e.f.platform.boxAnswers = {QMessageBox::Yes};
+        const QString path = e.fx.dir.filePath(u"Export ä.htm"_s);
+        e.fx.platform.fileAnswers = {path};
+        e.fx.platform.boxAnswers = {QMessageBox::Yes};
         e.run(format, whole);
 
-        QCOMPARE(e.f.platform.fileDialogs.size(), 1);
-        const FileDialogRequest& r = e.f.platform.fileDialogs[0];
+        QCOMPARE(e.fx.platform.fileDialogs.size(), 1);
+        const FileDialogRequest& r = e.fx.platform.fileDialogs[0];
         QCOMPARE(r.title, title);
         QCOMPARE(r.filter, filter);
         QCOMPARE(r.filterIndex, 1);
-        QCOMPARE(r.directory, e.f.app.AppPath);
+        QCOMPARE(r.directory, e.fx.app.AppPath);
         QVERIFY(r.fileName.isEmpty());
         QVERIFY(!r.confirmOverwrite);
 
@@ -134,35 +129,34 @@ private Q_SLOTS:
             break;
         }
 
-        QCOMPARE(e.f.platform.boxes.size(), 1);
-        const ScriptedPlatform::ShownBox& box = e.f.platform.boxes[0];
+        QCOMPARE(e.fx.platform.boxes.size(), 1);
+        const ScriptedPlatform::ShownBox& box = e.fx.platform.boxes[0];
         QCOMPARE(box.title, u"Meldung"_s);
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(box.text, u"Der Export war erfolgreich, möchten Sie die Datei '"_s + path + u"' anzeigen ?"_s);
         QCOMPARE(e.lockedAtBox, QList<bool>{true});
-        QVERIFY(e.frame->acceptDrops());
-        QCOMPARE(e.frame->colBrowser().size(), 1);
-        QCOMPARE(e.frame->colBrowser()[0].second->StartUrl(), path);
+        QVERIFY(!e.frame->locked);
+        QCOMPARE(e.frame->opened, QStringList{path});
         QVERIFY(e.commands->dialogFileName().isEmpty());
     }
 
     void cancelAndNo()
     {
         Env e;
-        const QString path = e.f.dir.filePath(u"a.txt"_s);
-        e.f.platform.fileAnswers = {QString(), path};
-        e.f.platform.boxAnswers = {QMessageBox::No};
+        const QString path = e.fx.dir.filePath(u"a.txt"_s);
+        e.fx.platform.fileAnswers = {QString(), path};
+        e.fx.platform.boxAnswers = {QMessageBox::No};
         e.run(Format::Text, true); // cancelled: nothing written, nothing asked
         QVERIFY(!QFile::exists(path));
-        QVERIFY(e.f.platform.boxes.isEmpty());
-        QVERIFY(e.frame->acceptDrops());
+        QVERIFY(e.fx.platform.boxes.isEmpty());
+        QVERIFY(!e.frame->locked);
         e.run(Format::Text, true); // No: written but not shown
         QCOMPARE(readAll(path), archiveexport::archiveText(e.book->colThema().get()));
-        QCOMPARE(e.f.platform.boxes.size(), 1);
-        QVERIFY(e.frame->colBrowser().isEmpty());
+        QCOMPARE(e.fx.platform.boxes.size(), 1);
+        QVERIFY(e.frame->opened.isEmpty());
         e.commands->exportFolder(Format::Html, nullptr);
-        QCOMPARE(e.f.platform.fileDialogs.size(), 2);
+        QCOMPARE(e.fx.platform.fileDialogs.size(), 2);
     }
 
     // A file that cannot be written: one message naming it, no question, the old file
@@ -170,28 +164,28 @@ private Q_SLOTS:
     void failureShowsMessage()
     {
         Env e;
-        const QString path = e.f.dir.filePath(u"alt.html"_s);
+        const QString path = e.fx.dir.filePath(u"alt.html"_s);
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("vorher");
         }
         filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Flush; });
-        e.f.platform.fileAnswers = {path, QString()};
+        e.fx.platform.fileAnswers = {path, QString()};
         e.run(Format::Netscape, false);
-        QCOMPARE(e.f.platform.boxes.size(), 1);
-        QCOMPARE(e.f.platform.boxes[0].title, u"Meldung"_s);
-        QCOMPARE(e.f.platform.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QVERIFY(e.f.platform.boxes[0].text.contains(path));
+        QCOMPARE(e.fx.platform.boxes.size(), 1);
+        QCOMPARE(e.fx.platform.boxes[0].title, u"Meldung"_s);
+        QCOMPARE(e.fx.platform.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(e.fx.platform.boxes[0].text.contains(path));
         QCOMPARE(e.lockedAtBox, QList<bool>{true});
-        QVERIFY(e.frame->acceptDrops());
+        QVERIFY(!e.frame->locked);
         QCOMPARE(readAll(path), QByteArray("vorher"));
-        QVERIFY(e.frame->colBrowser().isEmpty());
+        QVERIFY(e.frame->opened.isEmpty());
         QCOMPARE(e.commands->dialogFileName(), path);
         e.run(Format::Netscape, false);
-        QCOMPARE(e.f.platform.fileDialogs[1].fileName, path);
+        QCOMPARE(e.fx.platform.fileDialogs[1].fileName, path);
     }
 };
 
-QTEST_MAIN(tst_ExportCommands)
+QTEST_MAIN(tst_exportcommands)
 #include "tst_exportcommands.moc"

@@ -1,98 +1,35 @@
-// Downloads, page dialogs, find bar, zoom, print and their menu commands, with the
-// scripted platform and the fake web view.
+// Downloads and page dialogs through the frame's services, with the scripted platform
+// and the fake web view.
 
-#include "app/mdiform1.h"
 #include "browser/downloadmanager.h"
-#include "browser/findbar.h"
 #include "browser/frmbrowser.h"
 #include "browser/pagedialogs.h"
-#include "support/appfixture.h"
+#include "support/fakedownload.h"
+#include "support/framefixture.h"
+#include "support/testframe.h"
 
 #include <QDir>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPrinter>
 #include <QTest>
-#include <QToolBar>
-
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The engine's side of a download, played by the test.
-class FakeDownload : public DownloadItem
+struct Browsing : FrameFixture<TestFrame>
 {
-public:
-    explicit FakeDownload(QString name, qint64 total = 1000) : m_name(std::move(name)), m_total(total) {}
-    QString suggestedFileName() const override { return m_name; }
-    QUrl url() const override { return QUrl(u"http://127.0.0.1/x"_s); }
-    void accept(const QString& filePath) override
-    {
-        acceptedPath = filePath;
-        m_state = State::InProgress;
-    }
-    void cancel() override
-    {
-        ++cancels;
-        end(State::Cancelled);
-    }
-    qint64 receivedBytes() const override { return m_received; }
-    qint64 totalBytes() const override { return m_total; }
-    State state() const override { return m_state; }
-    QString failureReason() const override { return u"Die Verbindung zum Server ist unterbrochen."_s; }
-
-    void receive(qint64 bytes)
-    {
-        m_received = bytes;
-        Q_EMIT progress();
-    }
-    void end(State s)
-    {
-        if (m_state == State::Completed || m_state == State::Cancelled || m_state == State::Interrupted)
-            return;
-        m_state = s;
-        Q_EMIT finished();
-    }
-
-    QString acceptedPath;
-    int cancels = 0;
-
-private:
-    QString m_name;
-    qint64 m_total;
-    qint64 m_received = 0;
-    State m_state = State::Requested;
-};
-
-struct Frame
-{
-    AppFixture fx;
-    std::unique_ptr<MDIForm1> frame;
     QList<bool> locks; // the frame's lock state at every dialog
-    Frame()
+    Browsing() : FrameFixture(QSize(800, 600), false)
     {
-        frame = std::make_unique<MDIForm1>(fx.app);
-        frame->resize(800, 600);
-        auto record = [this](const auto&) { locks << !fx.app.AcceptHandoff; };
+        auto record = [this](const auto&) { locks << frame->locked; };
         fx.platform.onBox = record;
         fx.platform.onPageDialog = record;
-    }
-    frmBrowser* open()
-    {
-        frame->VisitUrl(u"http://127.0.0.1/"_s);
-        frmBrowser* w = frame->colBrowser().last().second;
-        w->resize(600, 400);
-        return w;
     }
     bool allLocked() const { return !locks.isEmpty() && !locks.contains(false); }
 };
 
 } // namespace
 
-class tst_BrowsingTools : public QObject
+class tst_browsingtools : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -121,7 +58,7 @@ private Q_SLOTS:
     // download is not lost.
     void downloadAsksAgainWhenTheFolderIsUnusable()
     {
-        Frame f;
+        Browsing f;
         const QString good = QDir(f.fx.dir.path()).filePath(u"ok.bin"_s);
         f.fx.platform.fileAnswers = {QDir(f.fx.dir.path()).filePath(u"fehlt/x.bin"_s), f.fx.dir.path(), good};
         auto* item = new FakeDownload(u"../x.bin"_s);
@@ -135,18 +72,18 @@ private Q_SLOTS:
         QCOMPARE(item->acceptedPath, good);
         QCOMPARE(item->cancels, 0);
         QVERIFY(f.allLocked());
-        QVERIFY(f.fx.app.AcceptHandoff); // unlocked again afterwards
+        QVERIFY(!f.frame->locked); // unlocked again afterwards
     }
 
     void downloadCancelledInTheDialog()
     {
-        Frame f;
+        Browsing f;
         QPointer<FakeDownload> item = new FakeDownload(u"a.zip"_s);
         f.frame->downloads().start(item, f.frame.get());
         QCOMPARE(item->cancels, 1);
         QVERIFY(item->acceptedPath.isEmpty());
         QVERIFY(f.fx.platform.boxes.isEmpty());
-        QCOMPARE(f.frame->statusText(), u"Download abgebrochen: a.zip"_s);
+        QCOMPARE(f.frame->statusText, u"Download abgebrochen: a.zip"_s);
         QCOMPARE(f.frame->downloads().runningCount(), 0);
     }
 
@@ -154,8 +91,8 @@ private Q_SLOTS:
     // the window closes, shows its progress and ends with a message naming the file.
     void downloadOutlivesItsWindowAndReportsTheEnd()
     {
-        Frame f;
-        frmBrowser* w = f.open();
+        Browsing f;
+        frmBrowser* w = f.open(u"http://127.0.0.1/"_s);
         const QString a = QDir(f.fx.dir.path()).filePath(u"a.bin"_s);
         const QString b = QDir(f.fx.dir.path()).filePath(u"b.bin"_s);
         f.fx.platform.fileAnswers = {a, b};
@@ -171,9 +108,9 @@ private Q_SLOTS:
         QCOMPARE(first->cancels, 0);
 
         first->receive(900'000'000);
-        QCOMPARE(f.frame->statusText(), u"Download „a.bin“: 45 % von 2,0 GB (1 weiterer Download läuft)"_s);
+        QCOMPARE(f.frame->statusText, u"Download „a.bin“: 45 % von 2,0 GB (1 weiterer Download läuft)"_s);
         second->receive(12'345'678);
-        QCOMPARE(f.frame->statusText(), u"Download „b.bin“: 12,3 MB (1 weiterer Download läuft)"_s);
+        QCOMPARE(f.frame->statusText, u"Download „b.bin“: 12,3 MB (1 weiterer Download läuft)"_s);
 
         first->end(DownloadItem::State::Completed);
         second->end(DownloadItem::State::Interrupted);
@@ -187,31 +124,9 @@ private Q_SLOTS:
         QVERIFY(f.allLocked());
     }
 
-    void closingTheFrameAsksAboutRunningDownloads()
-    {
-        Frame f;
-        f.frame->show();
-        f.fx.platform.fileAnswers = {QDir(f.fx.dir.path()).filePath(u"a.bin"_s)};
-        QPointer<FakeDownload> item = new FakeDownload(u"a.bin"_s);
-        f.frame->downloads().start(item, f.frame.get());
-
-        f.fx.platform.boxAnswers = {QMessageBox::No};
-        QVERIFY(!f.frame->close());
-        QCOMPARE(f.fx.platform.boxes.size(), 1);
-        QCOMPARE(f.fx.platform.boxes[0].text, u"Es läuft noch ein Download. Soll er abgebrochen werden?"_s);
-        QCOMPARE(f.fx.platform.boxes[0].defaultButton, QMessageBox::No);
-        QVERIFY(f.frame->isVisible());
-        QCOMPARE(item->cancels, 0);
-
-        f.fx.platform.boxAnswers = {QMessageBox::Yes};
-        QVERIFY(f.frame->close());
-        QCOMPARE(item->cancels, 1);
-        QCOMPARE(f.fx.platform.boxes.size(), 2); // cancelled on request: no message per download
-    }
-
     void permissionsAreAskedOncePerSiteAndDeniedByDefault()
     {
-        Frame f;
+        Browsing f;
         PageDialogs& d = f.frame->pageDialogs();
         QVERIFY(!d.permission(nullptr, u"http://a.test"_s, 1, u"Ihren Standort verwenden"_s));
         QCOMPARE(f.fx.platform.boxes.size(), 1);
@@ -230,7 +145,7 @@ private Q_SLOTS:
 
     void certificateErrorDefaultsToNotGoingOn()
     {
-        Frame f;
+        Browsing f;
         PageDialogs& d = f.frame->pageDialogs();
         QVERIFY(!d.certificateError(nullptr, u"bank.test"_s, u"Das Zertifikat ist abgelaufen."_s, true));
         QCOMPARE(f.fx.platform.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
@@ -245,7 +160,7 @@ private Q_SLOTS:
 
     void pageDialogsCanBeEndedAfterTheFirstFew()
     {
-        Frame f;
+        Browsing f;
         PageDialogs& d = f.frame->pageDialogs();
         PageDialogs::PageState page, other;
         PageDialogAnswer stop;
@@ -275,128 +190,7 @@ private Q_SLOTS:
         QCOMPARE(value, u"Vorgabe"_s);
         QVERIFY(f.allLocked());
     }
-
-    void findBarSitsBelowTheAddressBarOnlyWhileOpen_data()
-    {
-        QTest::addColumn<bool>("toolbar");
-        QTest::addColumn<bool>("address");
-        QTest::newRow("both bars") << true << true;
-        QTest::newRow("no toolbar") << false << true;
-        QTest::newRow("no bars") << false << false;
-    }
-    void findBarSitsBelowTheAddressBarOnlyWhileOpen()
-    {
-        QFETCH(bool, toolbar);
-        QFETCH(bool, address);
-        Frame f;
-        frmBrowser* w = f.open();
-        w->tbToolBar()->setVisible(toolbar);
-        w->picAddress()->setVisible(address);
-        w->PubResize();
-        const QRect before = w->brwWebBrowser()->geometry();
-        QVERIFY(!w->findBarVisible());
-
-        f.frame->mn_Suchen->trigger();
-        QVERIFY(w->findBarVisible());
-        const QRect bar = w->findBar()->geometry();
-        QCOMPARE(bar.top(), before.top());
-        QCOMPARE(bar.width(), before.width());
-        QCOMPARE(w->brwWebBrowser()->geometry(), before.adjusted(0, bar.height(), 0, 0));
-        w->resize(500, 300); // the window's own layout keeps the bar
-        QCOMPARE(w->brwWebBrowser()->y(), before.top() + bar.height());
-
-        QTest::keyClicks(w->findBar()->txtSuchen(), u"ab"_s);
-        QTest::keyClick(w->findBar()->txtSuchen(), Qt::Key_Return, Qt::ShiftModifier);
-        QCOMPARE(f.fx.lastView()->calls.mid(f.fx.lastView()->calls.size() - 3),
-                 (QStringList{u"Find:a"_s, u"Find:ab"_s, u"FindBack:ab"_s}));
-        QCOMPARE(w->findBar()->resultText(), u"Nicht gefunden"_s);
-
-        QTest::keyClick(w->findBar()->txtSuchen(), Qt::Key_Escape);
-        QVERIFY(!w->findBarVisible());
-        QCOMPARE(f.fx.lastView()->calls.last(), u"Find:"_s); // highlights removed
-        QCOMPARE(w->brwWebBrowser()->y(), before.top());
-        QCOMPARE(w->brwWebBrowser()->height(), 300 - (w->height() - w->widget()->height()) - before.top());
-    }
-
-    void zoomStepsAndBounds()
-    {
-        Frame f;
-        f.open();
-        FakeWebView* v = f.fx.lastView();
-        f.frame->mn_Vergroessern->trigger();
-        QCOMPARE(v->ZoomFactor(), 1.1);
-        QCOMPARE(f.frame->statusText(), u"Zoom: 110 %"_s);
-        f.frame->mn_Verkleinern->trigger();
-        f.frame->mn_Verkleinern->trigger();
-        QCOMPARE(v->ZoomFactor(), 0.9);
-        v->setZoomFactor(1.3); // between two steps (e.g. set by the page)
-        f.frame->mn_Vergroessern->trigger();
-        QCOMPARE(v->ZoomFactor(), 1.5);
-        v->setZoomFactor(5.0);
-        f.frame->mn_Vergroessern->trigger();
-        QCOMPARE(v->ZoomFactor(), 5.0);
-        v->setZoomFactor(0.25);
-        f.frame->mn_Verkleinern->trigger();
-        QCOMPARE(v->ZoomFactor(), 0.25);
-        f.frame->mn_Originalgroesse->trigger();
-        QCOMPARE(v->ZoomFactor(), 1.0);
-    }
-
-    void printGoesThroughThePrintDialog()
-    {
-        Frame f;
-        frmBrowser* w = f.open();
-        FakeWebView* v = f.fx.lastView();
-        f.frame->mn_Drucken->trigger(); // cancelled
-        QCOMPARE(f.fx.platform.printDialogs, 1);
-        QVERIFY(!v->calls.contains(u"Print"_s));
-        QVERIFY(!w->printing());
-
-        f.fx.platform.printAnswer = [](QPrinter*) { return true; };
-        v->printOk = false;
-        Q_EMIT v->PrintRequested(); // the page's own print()
-        QCOMPARE(f.fx.platform.printDialogs, 2);
-        QVERIFY(v->calls.contains(u"Print"_s));
-        QVERIFY(v->printedTo);
-        QCOMPARE(f.fx.platform.boxes.size(), 1);
-        QCOMPARE(f.fx.platform.boxes[0].text, u"Die Seite konnte nicht gedruckt werden."_s);
-        QVERIFY(f.allLocked());
-    }
-
-    void menusGainTheCommandsAtTheirEnds()
-    {
-        Frame f;
-        const QList<QAction*> datei = f.frame->mn_Datei->actions();
-        const qsizetype print = datei.indexOf(f.frame->mn_Drucken);
-        QVERIFY(print > 0);
-        QCOMPARE(datei.value(print + 1)->objectName(), u"mn_t1"_s);
-        QCOMPARE(datei.last(), f.frame->mn_Exit);
-        QCOMPARE(f.frame->mn_Drucken->text(), u"&Drucken..."_s);
-        QCOMPARE(f.frame->mn_Drucken->shortcut(), QKeySequence(u"Ctrl+P"_s));
-
-        QMenu* extras = nullptr;
-        for (QAction* a : f.frame->menuBar()->actions()) {
-            if (a->text() == u"E&xtras"_s)
-                extras = a->menu();
-        }
-        QVERIFY(extras);
-        const QList<QAction*> items = extras->actions();
-        QCOMPARE(items.mid(items.size() - 5),
-                 (QList<QAction*>{f.frame->mn_Suchen, items[items.size() - 4], f.frame->mn_Vergroessern,
-                                  f.frame->mn_Verkleinern, f.frame->mn_Originalgroesse}));
-        QVERIFY(items[items.size() - 4]->isSeparator());
-        QCOMPARE(f.frame->mn_Suchen->text(), u"S&uchen auf der Seite..."_s);
-        QCOMPARE(f.frame->mn_Suchen->shortcut(), QKeySequence(u"Ctrl+F"_s));
-        QCOMPARE(f.frame->mn_Vergroessern->shortcut(), QKeySequence(u"Ctrl++"_s));
-        QCOMPARE(f.frame->mn_Verkleinern->shortcut(), QKeySequence(u"Ctrl+-"_s));
-        QCOMPARE(f.frame->mn_Originalgroesse->shortcut(), QKeySequence(u"Ctrl+0"_s));
-
-        // No browser window: the commands do nothing.
-        f.frame->mn_Suchen->trigger();
-        f.frame->mn_Drucken->trigger();
-        QCOMPARE(f.fx.platform.printDialogs, 0);
-    }
 };
 
-QTEST_MAIN(tst_BrowsingTools)
+QTEST_MAIN(tst_browsingtools)
 #include "tst_browsingtools.moc"

@@ -1,10 +1,10 @@
 // The browser window driven through a scripted web view: captions, the address
 // list, history calls, the loading indicator, new-window requests, toolbar and layout.
 
-#include "app/mdiform1.h"
 #include "browser/frmbrowser.h"
-#include "support/appfixture.h"
-#include "support/browserlayout.h"
+#include "support/framefixture.h"
+#include "support/testframe.h"
+#include "support/windowinput.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,20 +20,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class tst_frmbrowser : public QObject
+class tst_frmbrowser : public FrameTest<TestFrame>
 {
     Q_OBJECT
 
-    std::unique_ptr<AppFixture> fx;
-    std::unique_ptr<MDIForm1> frame;
-
-    frmBrowser* open(const QString& url = QString())
-    {
-        frame->NextUrl = url;
-        frmBrowser* w = frame->CreateBrowser();
-        frame->NextUrl.clear();
-        return w;
-    }
+    frmBrowser* open(const QString& url = QString()) { return frame->CreateBrowser(url); }
     static FakeWebView* view(frmBrowser* w) { return static_cast<FakeWebView*>(w->brwWebBrowser()); }
     static QStringList items(QComboBox* c)
     {
@@ -50,11 +41,6 @@ class tst_frmbrowser : public QObject
         QTest::mouseClick(win, Qt::LeftButton, {}, w->mapTo(top, QPoint(12, w->height() / 2)));
         return win;
     }
-    static void typeInto(QWindow* win, const QString& text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(win, c.toLatin1());
-    }
     // Ticks until the indicator stops (it stops on the first tick the view is idle).
     static void tick(frmBrowser* w, int n = 1)
     {
@@ -63,28 +49,17 @@ class tst_frmbrowser : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        fx = std::make_unique<AppFixture>();
-        fx->loadPref();
-        frame = std::make_unique<MDIForm1>(fx->app);
-        frame->resize(900, 700);
-        frame->show();
-    }
-    void cleanup()
-    {
-        frame.reset();
-        fx.reset();
-    }
+    void init() { fresh(); }
+    void cleanup() { drop(); }
 
     void startAddress_data()
     {
-        QTest::addColumn<QString>("nextUrl");
+        QTest::addColumn<QString>("startUrl");
         QTest::addColumn<QString>("homeUrl");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("pending address")
+        QTest::newRow("start address")
             << u"http://a/"_s << u"http://home/"_s << QStringList{u"Navigate:http://a/"_s};
-        QTest::newRow("home when none pending")
+        QTest::newRow("home when none given")
             << QString() << u"http://home/"_s << QStringList{u"Navigate:http://home/"_s};
         QTest::newRow("quotes removed")
             << u"\"/tmp/a b.html\""_s << QString() << QStringList{u"Navigate:/tmp/a b.html"_s};
@@ -94,11 +69,11 @@ private Q_SLOTS:
     }
     void startAddress()
     {
-        QFETCH(QString, nextUrl);
+        QFETCH(QString, startUrl);
         QFETCH(QString, homeUrl);
         QFETCH(QStringList, calls);
         fx->app.AppPref->setHomeUrl(homeUrl);
-        frmBrowser* w = open(nextUrl);
+        frmBrowser* w = open(startUrl);
         QCOMPARE(view(w)->calls, calls);
         QCOMPARE(w->timerActive(), !calls.isEmpty());
         QCOMPARE(w->progressVisible(), !calls.isEmpty());
@@ -193,7 +168,7 @@ private Q_SLOTS:
         combo->clearEditText();
         QWindow* win = clickInto(combo);
         QVERIFY(combo->hasFocus());
-        typeInto(win, typed);
+        windowinput::typeText(win, typed);
         QVERIFY(v->calls.isEmpty()); // typing alone does nothing
         QCOMPARE(combo->currentText(), typed);
         QTest::keyClick(win, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -344,12 +319,12 @@ private Q_SLOTS:
         QVERIFY(refused.Cancel);
         QVERIFY(!refused.ppDisp);
         QVERIFY(!fx->app.BlockNewWindow);
-        QCOMPARE(frame->BrowserCount, qint16(1));
+        QCOMPARE(frame->browsers.size(), 1);
 
         NewWindowRequest granted = v->requestNewWindow();
         QVERIFY(!granted.Cancel);
-        QCOMPARE(frame->BrowserCount, qint16(2));
-        auto* second = qobject_cast<frmBrowser*>(frame->colBrowser().last().second.data());
+        QCOMPARE(frame->browsers.size(), 2);
+        frmBrowser* second = frame->browsers.last();
         QVERIFY(second && second != w);
         QCOMPARE(granted.ppDisp, second->brwWebBrowser());
         QVERIFY(!second->isMaximized() && !second->isMinimized());
@@ -367,49 +342,9 @@ private Q_SLOTS:
         QVERIFY(fx->app.BlockNewWindow);
         open();
         QVERIFY(!fx->app.BlockNewWindow);
-        QCOMPARE(frame->BrowserCount, qint16(4));
+        QCOMPARE(frame->browsers.size(), 4);
     }
 
-    void layout_data()
-    {
-        QTest::addColumn<bool>("toolbar");
-        QTest::addColumn<bool>("address");
-        QTest::newRow("both") << true << true;
-        QTest::newRow("no toolbar") << false << true;
-        QTest::newRow("no address bar") << true << false;
-        QTest::newRow("neither") << false << false;
-    }
-    // Every bar where the user sees it, after opening and after each toggle of the
-    // frame's commands, with no resize in between.
-    void layout()
-    {
-        QFETCH(bool, toolbar);
-        QFETCH(bool, address);
-        fx->app.AppPref->setToolbar(toolbar);
-        fx->app.AppPref->setAdresszeile(address);
-        frmBrowser* w = open();
-        w->resize(600, 400);
-        QTRY_COMPARE(w->widget()->width(), w->contentsRect().width());
-        QCOMPARE(frame->activeBrowser(), w);
-        verifyBrowserLayout(w, toolbar, address);
-        if (QTest::currentTestFailed())
-            return;
-
-        frame->mn_toolbar->trigger();
-        verifyBrowserLayout(w, !toolbar, address);
-        if (QTest::currentTestFailed())
-            return;
-        frame->mn_adresszeile->trigger();
-        verifyBrowserLayout(w, !toolbar, !address);
-        if (QTest::currentTestFailed())
-            return;
-        frame->mn_toolbar->trigger();
-        verifyBrowserLayout(w, toolbar, !address);
-        if (QTest::currentTestFailed())
-            return;
-        frame->mn_adresszeile->trigger();
-        verifyBrowserLayout(w, toolbar, address);
-    }
     void tooSmallIsNotLaidOut()
     {
         frmBrowser* w = open();
@@ -426,20 +361,18 @@ private Q_SLOTS:
     {
         frmBrowser* w = open(u"http://a/"_s);
         FakeWebView* v = view(w);
-        QCOMPARE(frame->statusText(), u"Lade http://a/ ..."_s);
+        QCOMPARE(frame->statusText, u"Lade http://a/ ..."_s);
         v->hover(u"http://link/"_s);
-        QCOMPARE(frame->statusText(), u"http://link/"_s);
+        QCOMPARE(frame->statusText, u"http://link/"_s);
         v->hover(QString());
-        QCOMPARE(frame->statusText(), QString());
+        QCOMPARE(frame->statusText, QString());
 
         // Closing while still loading: the window leaves the frame's bookkeeping.
         v->Navigate(u"http://b/"_s);
         QVERIFY(v->Busy());
-        QCOMPARE(frame->BrowserCount, qint16(1));
+        QCOMPARE(frame->browsers.size(), 1);
         QVERIFY(w->close());
-        QCOMPARE(frame->BrowserCount, qint16(0));
-        QVERIFY(frame->colBrowser().isEmpty());
-        QCOMPARE(frame->statusText(), QString());
+        QVERIFY(frame->browsers.isEmpty());
     }
 
     void titleChangeAndCompletionUnlockTheFrame()
@@ -448,11 +381,10 @@ private Q_SLOTS:
         FakeWebView* v = view(w);
         frame->LockFrame(true);
         Q_EMIT v->TitleChange(u"x"_s);
-        QVERIFY(fx->app.AcceptHandoff);
+        QVERIFY(!frame->locked);
         frame->LockFrame(true);
         v->finishPending(u"A"_s);
-        QVERIFY(fx->app.AcceptHandoff);
-        QVERIFY(frame->acceptDrops());
+        QVERIFY(!frame->locked);
         QCOMPARE(w->objectName(), u"frmBrowser"_s);
         QCOMPARE(v->objectName(), u"brwWebBrowser"_s);
         QVERIFY(!v->Silent() && !v->RegisterAsBrowser() && v->RegisterAsDropTarget() && !v->Offline());

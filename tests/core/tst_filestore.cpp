@@ -155,7 +155,7 @@ private Q_SLOTS:
                     ::raise(SIGKILL);
                 return false;
             });
-            (void)filestore::replace(path, "new content");
+            (void)filestore::replace(path, "new content"); // killed inside, never returns
             ::_exit(0);
         }
         QVERIFY(pid > 0);

@@ -102,7 +102,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(idle(second) && second->windowTitle() == u"Ziel"_s, kWait);
         QCOMPARE(second->brwWebBrowser()->LocationURL(), m_server.url(u"/target"_s));
         QVERIFY(!second->isMaximized() && !second->isMinimized());
-        QCOMPARE(frame->BrowserCount, qint16(2));
+        QCOMPARE(frame->BrowserCount(), qint16(2));
     }
 
     void toolbarNavigationBlocksOnlyTheNextRequest()
@@ -117,7 +117,7 @@ private Q_SLOTS:
         runScript(w, u"window.open('/target', '_blank')"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!fx->app.BlockNewWindow, kWait);
         QTest::qWait(300);
-        QCOMPARE(frame->BrowserCount, qint16(1));
+        QCOMPARE(frame->BrowserCount(), qint16(1));
 
         runScript(w, u"window.open('/target', '_blank')"_s);
         QTRY_VERIFY_WITH_TIMEOUT(window(2) != nullptr, kWait);
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(w);
         QTRY_VERIFY_WITH_TIMEOUT(idle(w), kWait);
         QVERIFY(frame->isVisible());
-        QCOMPARE(frame->BrowserCount, qint16(1));
+        QCOMPARE(frame->BrowserCount(), qint16(1));
     }
 };
 

@@ -6,7 +6,7 @@
 #include "archive/exportcommands.h"
 #include "browser/frmbrowser.h"
 #include "browser/webengineview.h"
-#include "support/appfixture.h"
+#include "support/framefixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,11 +39,11 @@ private Q_SLOTS:
     {
         QFETCH(Format, format);
         QFETCH(QString, fileName);
-        AppFixture fx;
+        FrameFixture<MDIForm1> f;
+        AppFixture& fx = f.fx;
+        MDIForm1& frame = *f.frame;
         fx.app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
-        fx.loadPref().setHomeUrl(QString());
-        MDIForm1 frame(fx.app);
-        frame.show();
+        fx.app.AppPref->setHomeUrl(QString());
 
         auto folder = std::make_shared<Thema>();
         folder->setDirName(u"Grüße aus Köln"_s);

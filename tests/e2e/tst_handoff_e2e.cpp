@@ -2,14 +2,14 @@
 // program folder, is started as a second instance (or as the running one) next to
 // a running instance in this process that uses the real engine.
 
-#include "app/appglobals.h"
 #include "app/appinit.h"
 #include "app/handoff.h"
 #include "app/mdiform1.h"
-#include "app/platform.h"
 #include "browser/frmbrowser.h"
 #include "browser/webengineview.h"
 #include "browser/webview.h"
+#include "frame/appglobals.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -103,7 +103,7 @@ bool makeStaleSocket(const QString& path)
 }
 } // namespace
 
-class tst_HandoffE2E : public QObject
+class tst_handoff_e2e : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -125,16 +125,15 @@ private:
     std::unique_ptr<MDIForm1> m_frame;
 };
 
-void tst_HandoffE2E::initTestCase()
+void tst_handoff_e2e::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
 }
 
-void tst_HandoffE2E::init()
+void tst_handoff_e2e::init()
 {
     m_inst = std::make_unique<Installation>();
-    m_app = std::make_unique<AppGlobals>();
-    m_app->platform = &m_platform;
+    m_app = std::make_unique<AppGlobals>(m_platform);
     m_app->loadResources();
     m_app->setAppPath(m_inst->dir.path());
     m_app->createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
@@ -143,7 +142,7 @@ void tst_HandoffE2E::init()
     QVERIFY(Handoff::serverOf(*m_frame)->isListening());
 }
 
-void tst_HandoffE2E::cleanup()
+void tst_handoff_e2e::cleanup()
 {
     if (m_frame)
         m_frame->close();
@@ -152,7 +151,7 @@ void tst_HandoffE2E::cleanup()
     m_inst.reset();
 }
 
-QStringList tst_HandoffE2E::startUrls() const
+QStringList tst_handoff_e2e::startUrls() const
 {
     QStringList out;
     for (const auto& [key, w] : m_frame->colBrowser())
@@ -160,15 +159,15 @@ QStringList tst_HandoffE2E::startUrls() const
     return out;
 }
 
-void tst_HandoffE2E::addressOpensInRunningFrame()
+void tst_handoff_e2e::addressOpensInRunningFrame()
 {
-    const qint16 before = m_frame->BrowserCount;
+    const qint16 before = m_frame->BrowserCount();
     const QString pref = m_inst->dir.filePath(u"Pref.mbp"_s);
     const quint64 prefBefore = fileIdentity(pref);
     QProcess* second = m_inst->start({m_inst->page}, this);
     QVERIFY(finishes(second));
     QCOMPARE(fileIdentity(pref), prefBefore); // a second start leaves the preferences alone
-    QCOMPARE(m_frame->BrowserCount, qint16(before + 1));
+    QCOMPARE(m_frame->BrowserCount(), qint16(before + 1));
     frmBrowser* w = m_frame->colBrowser().last().second;
     QCOMPARE(w->StartUrl(), m_inst->page);
     QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->LocationURL(), QUrl::fromLocalFile(m_inst->page).toString(),
@@ -177,38 +176,38 @@ void tst_HandoffE2E::addressOpensInRunningFrame()
     QCOMPARE(QGuiApplication::clipboard()->text(), m_inst->page);
 }
 
-void tst_HandoffE2E::twoStartsAtOnce()
+void tst_handoff_e2e::twoStartsAtOnce()
 {
-    const qint16 before = m_frame->BrowserCount;
+    const qint16 before = m_frame->BrowserCount();
     const QString a = u"http://127.0.0.1:9/eins"_s;
     const QString b = u"http://127.0.0.1:9/zwei"_s;
     QProcess* p1 = m_inst->start({a}, this);
     QProcess* p2 = m_inst->start({b}, this);
     QVERIFY(finishes(p1));
     QVERIFY(finishes(p2));
-    QCOMPARE(m_frame->BrowserCount, qint16(before + 2));
+    QCOMPARE(m_frame->BrowserCount(), qint16(before + 2));
     const QStringList urls = startUrls();
     QVERIFY(urls.contains(a));
     QVERIFY(urls.contains(b));
 }
 
-void tst_HandoffE2E::noAddressRestoresMinimisedFrame()
+void tst_handoff_e2e::noAddressRestoresMinimisedFrame()
 {
-    const qint16 before = m_frame->BrowserCount;
+    const qint16 before = m_frame->BrowserCount();
     m_frame->showMinimized();
     QVERIFY(m_frame->isMinimized());
     QVERIFY(finishes(m_inst->start({}, this)));
     QTRY_VERIFY(!m_frame->isMinimized());
-    QCOMPARE(m_frame->BrowserCount, before);
+    QCOMPARE(m_frame->BrowserCount(), before);
 }
 
-void tst_HandoffE2E::dialogOpenOpensNothing()
+void tst_handoff_e2e::dialogOpenOpensNothing()
 {
     // A browser window unlocks the frame whenever its page reports a title, so no
     // page may be loading while the dialog is up.
     m_frame->mdiArea()->closeAllSubWindows();
-    QTRY_COMPARE(m_frame->BrowserCount, qint16(0));
-    const qint16 before = m_frame->BrowserCount;
+    QTRY_COMPARE(m_frame->BrowserCount(), qint16(0));
+    const qint16 before = m_frame->BrowserCount();
     bool ended = false;
     QTimer::singleShot(0, this, [&] {
         // As every modal dialog of the program does it: locked around its own loop.
@@ -222,15 +221,15 @@ void tst_HandoffE2E::dialogOpenOpensNothing()
         ended = second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0;
     });
     QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
-    QCOMPARE(m_frame->BrowserCount, before);
+    QCOMPARE(m_frame->BrowserCount(), before);
     QVERIFY(!startUrls().contains(u"http://127.0.0.1:9/verloren"_s));
 }
 
-void tst_HandoffE2E::staleSocketAndBadPeers()
+void tst_handoff_e2e::staleSocketAndBadPeers()
 {
     // A second installation whose last instance crashed: its socket file is dead.
     Installation other;
-    AppGlobals otherApp;
+    AppGlobals otherApp(m_platform);
     otherApp.loadResources();
     otherApp.setAppPath(other.dir.path());
     const QString name = Handoff::serverName(otherApp);
@@ -276,7 +275,7 @@ int main(int argc, char** argv)
     WebEngineView::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Tamarex"_s);
-    tst_HandoffE2E tc;
+    tst_handoff_e2e tc;
     return QTest::qExec(&tc, argc, argv);
 }
 

@@ -5,9 +5,11 @@
 #include "browser/downloadmanager.h"
 #include "browser/findbar.h"
 #include "browser/frmbrowser.h"
+#include "browser/pagedialogs.h"
 #include "browser/webengineview.h"
-#include "support/appfixture.h"
+#include "support/framefixture.h"
 #include "support/localserver.h"
+#include "support/menuitems.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -30,16 +32,11 @@ namespace {
 
 constexpr int kWait = 20000;
 
-struct Session
+struct Session : FrameFixture<MDIForm1>
 {
-    AppFixture fx;
-    std::unique_ptr<MDIForm1> frame;
     Session()
     {
         fx.app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
-        frame = std::make_unique<MDIForm1>(fx.app);
-        frame->resize(900, 700);
-        frame->show();
     }
     ~Session()
     {
@@ -49,8 +46,7 @@ struct Session
     }
     frmBrowser* open(const QString& url)
     {
-        frame->VisitUrl(url);
-        frmBrowser* w = frame->colBrowser().last().second.data();
+        frmBrowser* w = FrameFixture::open(url);
         w->resize(800, 600);
         return w;
     }
@@ -83,7 +79,7 @@ LocalServer::Response html(const QByteArray& body, int status = 200, const QByte
 
 } // namespace
 
-class tst_Browsing : public QObject
+class tst_pagefeatures : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -239,14 +235,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Session::loaded(w), kWait);
         const int width = Session::js(w, u"window.innerWidth"_s).toInt();
 
-        s.frame->mn_Vergroessern->trigger();
-        s.frame->mn_Vergroessern->trigger();
+        menuItem(s.frame.get(), u"mn_Vergroessern"_s)->trigger();
+        menuItem(s.frame.get(), u"mn_Vergroessern"_s)->trigger();
         QVERIFY(qFuzzyCompare(Session::engine(w)->page()->zoomFactor(), 1.25));
         QTRY_VERIFY_WITH_TIMEOUT(Session::js(w, u"window.innerWidth"_s).toInt() < width, kWait);
         QCOMPARE(s.frame->statusText(), u"Zoom: 125 %"_s);
-        s.frame->mn_Verkleinern->trigger();
+        menuItem(s.frame.get(), u"mn_Verkleinern"_s)->trigger();
         QVERIFY(qFuzzyCompare(Session::engine(w)->page()->zoomFactor(), 1.1));
-        s.frame->mn_Originalgroesse->trigger();
+        menuItem(s.frame.get(), u"mn_Originalgroesse"_s)->trigger();
         QVERIFY(qFuzzyCompare(Session::engine(w)->page()->zoomFactor(), 1.0));
         QTRY_COMPARE_WITH_TIMEOUT(Session::js(w, u"window.innerWidth"_s).toInt(), width, kWait);
     }
@@ -266,7 +262,7 @@ private Q_SLOTS:
         };
         frmBrowser* w = s.open(server.url(u"/"_s));
         QTRY_VERIFY_WITH_TIMEOUT(Session::loaded(w), kWait);
-        s.frame->mn_Drucken->trigger();
+        menuItem(s.frame.get(), u"mn_Drucken"_s)->trigger();
         QCOMPARE(s.fx.platform.printDialogs, 1);
         QTRY_VERIFY_WITH_TIMEOUT(!w->printing(), kWait);
         QCOMPARE(s.frame->statusText(), u"Die Seite wurde gedruckt."_s);
@@ -330,7 +326,7 @@ int main(int argc, char* argv[])
 {
     WebEngineView::prepareProcess();
     QApplication app(argc, argv);
-    tst_Browsing t;
+    tst_pagefeatures t;
     return QTest::qExec(&t, argc, argv);
 }
 

@@ -263,7 +263,7 @@ private Q_SLOTS:
             QCOMPARE(w->cboAddress()->currentText(), url(u"/a"_s));
             QCOMPARE(done.count(), 0);
         }
-        QCOMPARE(frame->BrowserCount, qint16(1)); // nor did the frame behind take it
+        QCOMPARE(frame->BrowserCount(), qint16(1)); // nor did the frame behind take it
         QCOMPARE(source.result, taken ? Qt::CopyAction : Qt::IgnoreAction);
     }
 };

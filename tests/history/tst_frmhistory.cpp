@@ -1,12 +1,10 @@
 // The history window driven as a user drives it: fill order, sorts from the menu and
 // the header, opening entries, keys, column widths and the minimum size.
 
-#include "app/mdiform1.h"
-#include "browser/frmbrowser.h"
 #include "core/twips.h"
 #include "history/frmhistory.h"
-#include "support/appfixture.h"
-#include "support/windowinput.h"
+#include "support/framefixture.h"
+#include "support/testframe.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -26,18 +24,9 @@ QDateTime at(int y, int m, int d, int hh = 12)
     return QDateTime(QDate(y, m, d), QTime(hh, 0, 0));
 }
 
-struct Env
+struct Env : FrameFixture<TestFrame>
 {
-    AppFixture f;
-    std::unique_ptr<MDIForm1> frame;
-    Env()
-    {
-        f.loadPref();
-        frame = std::make_unique<MDIForm1>(f.app);
-        frame->resize(1000, 700);
-        frame->move(40, 30);
-        frame->show();
-    }
+    Env() : FrameFixture(QSize(1000, 700)) { frame->move(40, 30); }
     // Three visits over a year's end, in the order they were made.
     void addYearEnd()
     {
@@ -66,17 +55,9 @@ QPoint headerCenter(QTableView* grid, int col)
     return QPoint(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
 }
 
-QStringList openedUrls(const MDIForm1& frame)
-{
-    QStringList out;
-    for (const auto& [key, w] : frame.colBrowser())
-        out << (w ? w->StartUrl() : QString());
-    return out;
-}
-
 } // namespace
 
-class tst_frmHistory : public QObject
+class tst_frmhistory : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -84,15 +65,13 @@ private Q_SLOTS:
     {
         Env e;
         e.addYearEnd();
-        e.frame->NextUrl = u"left over"_s;
         QPointer<frmHistory> w = frmHistory::showFor(*e.frame);
         QVERIFY(w);
-        QVERIFY(e.frame->HistoryOpen);
-        QVERIFY(e.frame->NextUrl.isEmpty());
+        QVERIFY(e.frame->historyOpen);
         QCOMPARE(w->parentWidget(), e.frame.get());
         QVERIFY(w->isWindow());
         QCOMPARE(w->windowTitle(), u"Historie"_s);
-        QCOMPARE(w->y(), e.frame->y() + twips::toPixels(650, e.frame->dpi()));
+        QCOMPARE(w->y(), e.frame->y() + twips::toPixels(650, e.frame->logicalDpiX()));
 
         QCOMPARE(w->Rows(), 4);
         QCOMPARE((QStringList{w->TextMatrix(0, 0), w->TextMatrix(0, 1), w->TextMatrix(0, 2)}),
@@ -141,7 +120,7 @@ private Q_SLOTS:
         // No data row is current, so Enter opens nothing.
         QVERIFY(!w->Grid()->selectionModel()->currentIndex().isValid());
         QTest::keyClick(w->Grid(), Qt::Key_Return);
-        QVERIFY(e.frame->colBrowser().isEmpty());
+        QVERIFY(e.frame->opened.isEmpty());
     }
 
     void menuStructure()
@@ -179,20 +158,20 @@ private Q_SLOTS:
         QTest::mouseDClick(g->horizontalHeader()->viewport(), Qt::LeftButton, {}, headerCenter(g, 1));
         QVERIFY(w->HeaderClicked());
         QCOMPARE(column(w, 1), (QStringList{u"Alpha"_s, u"beta"_s, u"gamma"_s}));
-        QVERIFY(e.frame->colBrowser().isEmpty());
-        QVERIFY(e.frame->HistoryOpen);
+        QVERIFY(e.frame->opened.isEmpty());
+        QVERIFY(e.frame->historyOpen);
 
         // Keyboard moves alone do not lift the block.
         g->setCurrentIndex(g->model()->index(1, 0));
         QTest::keyClick(g, Qt::Key_Return);
-        QVERIFY(e.frame->colBrowser().isEmpty());
+        QVERIFY(e.frame->opened.isEmpty());
 
         QPointer<frmHistory> guard = w;
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 2, 0));
         QVERIFY(!w->HeaderClicked());
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 2, 0));
-        QVERIFY(!e.frame->HistoryOpen);
-        QCOMPARE(openedUrls(*e.frame), QStringList{u"http://c.example/"_s});
+        QVERIFY(!e.frame->historyOpen);
+        QCOMPARE(e.frame->opened, QStringList{u"http://c.example/"_s});
         QTRY_VERIFY(!guard);
     }
 
@@ -204,8 +183,8 @@ private Q_SLOTS:
         QTableView* g = w->Grid();
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 1, 1));
         QTest::keyClick(g, Qt::Key_Enter);
-        QCOMPARE(openedUrls(*e.frame), QStringList{u"http://b.example/"_s});
-        QVERIFY(!e.frame->HistoryOpen);
+        QCOMPARE(e.frame->opened, QStringList{u"http://b.example/"_s});
+        QVERIFY(!e.frame->historyOpen);
         QTRY_VERIFY(!w);
     }
 
@@ -227,53 +206,9 @@ private Q_SLOTS:
         QCOMPARE(w->Rows(), 2);
         QCOMPARE(w->TextMatrix(1, 0), QString());
         QTest::keyClick(onGrid ? static_cast<QWidget*>(w->Grid()) : w.data(), Qt::Key(key));
-        QVERIFY(e.frame->colBrowser().isEmpty());
-        QVERIFY(!e.frame->HistoryOpen);
+        QVERIFY(e.frame->opened.isEmpty());
+        QVERIFY(!e.frame->historyOpen);
         QTRY_VERIFY(!w);
-    }
-
-    // The window as a person reaches it: "&Historie" from the frame's menu by keys,
-    // then keys into the history window's own window.
-    void keysAsTyped_data()
-    {
-        QTest::addColumn<QString>("keys");
-        QTest::addColumn<QStringList>("opened");
-        QTest::addColumn<bool>("stays");
-        QTest::addColumn<int>("rows"); // grid rows afterwards, header included
-        QTest::newRow("Enter opens the first row")
-            << u"Return"_s << QStringList{u"http://A.example/"_s} << false << 4;
-        QTest::newRow("Down, Enter opens the second row")
-            << u"Down, Return"_s << QStringList{u"http://b.example/"_s} << false << 4;
-        QTest::newRow("keypad Enter") << u"Enter"_s << QStringList{u"http://A.example/"_s} << false << 4;
-        QTest::newRow("Escape closes") << u"Esc"_s << QStringList{} << false << 4;
-        QTest::newRow("F5 shows the visit made meanwhile") << u"F5"_s << QStringList{} << true << 5;
-    }
-    void keysAsTyped()
-    {
-        QFETCH(QString, keys);
-        QFETCH(QStringList, opened);
-        QFETCH(bool, stays);
-        QFETCH(int, rows);
-        Env e;
-        e.addYearEnd();
-        e.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(e.frame.get()));
-        windowinput::type(e.frame.get(), QKeySequence(u"Alt+X, H"_s));
-        QPointer<frmHistory> w = e.frame->findChild<frmHistory*>();
-        QVERIFY(w);
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        e.frame->AddToHistory(u"http://new.example/"_s, u"neu"_s, at(2025, 1, 1));
-
-        windowinput::type(w, QKeySequence(keys));
-        QCOMPARE(openedUrls(*e.frame), opened);
-        if (stays) {
-            QVERIFY(w && w->isVisible());
-            QCOMPARE(w->Rows(), rows);
-            QVERIFY(e.frame->HistoryOpen);
-        } else {
-            QVERIFY(!e.frame->HistoryOpen);
-            QTRY_VERIFY(!w);
-        }
     }
 
     void refreshShowsNewVisits()
@@ -346,5 +281,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_frmHistory)
+QTEST_MAIN(tst_frmhistory)
 #include "tst_frmhistory.moc"

@@ -24,7 +24,7 @@ QStringList urls(const HistoryTable& t)
 
 } // namespace
 
-class tst_HistoryTable : public QObject
+class tst_historytable : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -156,5 +156,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_HistoryTable)
+QTEST_GUILESS_MAIN(tst_historytable)
 #include "tst_historytable.moc"

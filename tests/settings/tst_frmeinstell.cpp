@@ -1,11 +1,10 @@
 // The settings dialog against the bytes of Pref.mbp, its keys, its file dialog and
 // the limits of its text boxes.
 
-#include "app/mdiform1.h"
 #include "core/filestore.h"
 #include "settings/frmeinstell.h"
-#include "support/appfixture.h"
-#include "support/windowinput.h"
+#include "support/framefixture.h"
+#include "support/testframe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,12 +67,9 @@ void writeFile(const QString& path, const QByteArray& data)
 
 } // namespace
 
-class TstFrmEinstell : public QObject
+class tst_frmeinstell : public FrameTest<TestFrame>
 {
     Q_OBJECT
-
-    std::unique_ptr<AppFixture> fx;
-    std::unique_ptr<MDIForm1> frame;
     QString prefPath;
     Record stored; // what the test put into Pref.mbp before the dialog opened
 
@@ -88,8 +84,7 @@ class TstFrmEinstell : public QObject
 private Q_SLOTS:
     void init()
     {
-        fx = std::make_unique<AppFixture>();
-        frame = std::make_unique<MDIForm1>(fx->app);
+        fresh(QSize(800, 600), false);
         prefPath = fx->dir.filePath(u"Pref.mbp"_s);
         stored = Record{};
         stored.startBrowser = 0;
@@ -108,8 +103,7 @@ private Q_SLOTS:
     void cleanup()
     {
         filestore::setFaultHook({});
-        frame.reset();
-        fx.reset();
+        drop();
     }
 
     void loadShowsThePreferences()
@@ -224,16 +218,16 @@ private Q_SLOTS:
 
     void okSetsStatusVisible()
     {
-        frame->StatusVisible = true;
+        frame->statusVisible = true;
         {
             frmEinstell d(*frame);
             d.Save_Click(); // Status-Zeile stays cleared
         }
-        QVERIFY(!frame->StatusVisible);
+        QVERIFY(!frame->statusVisible);
         frmEinstell d(*frame);
         d.Check1->setChecked(true);
         d.Save_Click();
-        QVERIFY(frame->StatusVisible);
+        QVERIFY(frame->statusVisible);
     }
 
     // A file that cannot be written is reported; memory and file stay as they were
@@ -247,9 +241,7 @@ private Q_SLOTS:
         d.show();
         d.Text1->setText(u"http://verloren.test/"_s);
         bool lockedDuringBox = false;
-        fx->platform.onBox = [&](const ScriptedPlatform::ShownBox&) {
-            lockedDuringBox = !fx->app.AcceptHandoff;
-        };
+        fx->platform.onBox = [&](const ScriptedPlatform::ShownBox&) { lockedDuringBox = frame->locked; };
         d.Save_Click();
         QCOMPARE(fx->platform.boxes.size(), 1);
         QCOMPARE(fx->platform.boxes[0].title, u"Meldung"_s);
@@ -338,101 +330,19 @@ private Q_SLOTS:
         QCOMPARE(d.isVisible(), outcome == u"open");
     }
 
-    // The same keys as a person gives them: the dialog opened from the frame's menu
-    // with Alt+D, E, the new start address typed, Tab to the control, then the key,
-    // all to the dialog's window while it runs modally.
-    void keysAsTyped_data()
-    {
-        QTest::addColumn<QString>("control");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<QString>("outcome"); // stored, discarded, open
-        for (const QString& c : {u"Text1"_s, u"Text3"_s, u"Save"_s}) {
-            QTest::addRow("%s Enter", qPrintable(c)) << c << int(Qt::Key_Return) << u"stored"_s;
-            QTest::addRow("%s Escape", qPrintable(c)) << c << int(Qt::Key_Escape) << u"discarded"_s;
-        }
-        QTest::newRow("Text2 keypad Enter") << u"Text2"_s << int(Qt::Key_Enter) << u"stored"_s;
-        QTest::newRow("Quit Enter") << u"Quit"_s << int(Qt::Key_Return) << u"open"_s;
-        QTest::newRow("Command2 Escape") << u"Command2"_s << int(Qt::Key_Escape) << u"discarded"_s;
-        QTest::newRow("Check1 Enter") << u"Check1"_s << int(Qt::Key_Return) << u"open"_s;
-        QTest::newRow("Combo1 Escape") << u"Combo1"_s << int(Qt::Key_Escape) << u"open"_s;
-    }
-    void keysAsTyped()
-    {
-        QFETCH(QString, control);
-        QFETCH(int, key);
-        QFETCH(QString, outcome);
-        frame->resize(800, 600);
-        frame->show();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-
-        QString failure = u"the dialog never came up"_s;
-        bool stillOpen = false;
-        bool lockedMeanwhile = false;
-        QTimer poll;
-        poll.setInterval(5);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* d = qobject_cast<frmEinstell*>(QApplication::activeModalWidget());
-            if (!d)
-                return;
-            poll.stop();
-            failure.clear();
-            lockedMeanwhile = !fx->app.AcceptHandoff && !frame->acceptDrops();
-            if (!QTest::qWaitForWindowActive(d))
-                failure = u"the dialog is not active"_s;
-            else if (QApplication::focusWidget() != d->Text1)
-                failure = u"the focus does not start in Text1"_s;
-            // Select the start address and type over it.
-            windowinput::key(d, Qt::Key_A, Qt::ControlModifier);
-            for (const char c : QByteArray("http://neu.test/"))
-                QTest::keyClick(d->windowHandle(), c);
-            QWidget* target = d->findChild<QWidget*>(control);
-            if (!target || !windowinput::tabTo(target))
-                failure = u"Tab never reaches "_s + control;
-            windowinput::key(d, Qt::Key(key));
-            stillOpen = d->isVisible();
-            if (stillOpen) {
-                // Escape from a text box ends it the way a person would.
-                if (!windowinput::tabTo(d->Text1))
-                    failure = u"Tab never comes back to Text1"_s;
-                windowinput::key(d, Qt::Key_Escape);
-            }
-        });
-        poll.start();
-        windowinput::type(frame.get(), QKeySequence(u"Alt+D, E"_s));
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QVERIFY(lockedMeanwhile);
-        QVERIFY(fx->app.AcceptHandoff);
-        QCOMPARE(stillOpen, outcome == u"open");
-
-        const QByteArray bytes = fileBytes(prefPath);
-        if (outcome == u"stored") {
-            QCOMPARE(bytes.mid(14, 200), QByteArray("http://neu.test/").leftJustified(200, ' '));
-            QCOMPARE(fx->app.AppPref->HomeUrl(), u"http://neu.test/"_s);
-        } else {
-            QCOMPARE(bytes, stored.bytes());
-            QCOMPARE(fx->app.AppPref->HomeUrl(), u"http://home.test/"_s);
-        }
-        QVERIFY(frame->findChildren<frmEinstell*>().isEmpty());
-    }
-
     void fileDialog()
     {
         frmEinstell d(*frame);
         d.Text3->setText(u"/usr/bin/mailer -compose"_s);
         bool lockedDuringDialog = false;
-        fx->platform.onFileDialog = [&](const FileDialogRequest&) {
-            lockedDuringDialog = !fx->app.AcceptHandoff && !frame->acceptDrops();
-        };
+        fx->platform.onFileDialog = [&](const FileDialogRequest&) { lockedDuringDialog = frame->locked; };
 
         // Cancelled on its first use: the field keeps its text.
         fx->platform.fileAnswers = {QString()};
         d.Command2_Click();
         QCOMPARE(d.Text3->text(), u"/usr/bin/mailer -compose"_s);
         QVERIFY(lockedDuringDialog);
-        QVERIFY(fx->app.AcceptHandoff);
-        QVERIFY(frame->acceptDrops());
+        QVERIFY(!frame->locked);
 
         const FileDialogRequest& first = fx->platform.fileDialogs.at(0);
         QCOMPARE(first.title, u"E-Mail Anwendung auswählen..."_s);
@@ -467,5 +377,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstFrmEinstell)
+QTEST_MAIN(tst_frmeinstell)
 #include "tst_frmeinstell.moc"

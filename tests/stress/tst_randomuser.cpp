@@ -7,7 +7,7 @@
 // checked. A failure prints the seed and the shortest action list found that still
 // fails.
 //
-// TAMAREX_STRESS_SECONDS bounds the run (20 unless set), TAMAREX_STRESS_ACTIONS the
+// TAMAREX_STRESS_SECONDS bounds the run (DefaultSeconds unless set), TAMAREX_STRESS_ACTIONS the
 // number of actions (no bound unless set), TAMAREX_SEED fixes the first session's seed,
 // TAMAREX_STRESS_TRACE prints every action as it starts.
 
@@ -18,6 +18,7 @@
 #include "core/filestore.h"
 #include "history/frmhistory.h"
 #include "support/appfixture.h"
+#include "support/menuitems.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -106,8 +107,8 @@ public:
 struct Session
 {
     std::unique_ptr<QTemporaryDir> keep;
-    AppFixture fx;
-    RandomPlatform platform;
+    BasicAppFixture<RandomPlatform> fx;
+    RandomPlatform& platform = fx.platform;
     std::unique_ptr<MDIForm1> frame;
     struct Pending
     {
@@ -124,7 +125,6 @@ struct Session
     Session()
     {
         platform.folder = fx.dir.path();
-        fx.app.platform = &platform;
         fx.loadPref();
         startFrame();
         // Whatever modal dialog or pop-up menu opens gets a random answer.
@@ -350,7 +350,7 @@ struct Session
                 frame->resize(int(200 + (r >> 5) % 1200), int(150 + (r >> 15) % 900));
             break;
         case ArchiveOpen:
-            frame->mn_Bookmarks->trigger();
+            menuItem(frame.get(), u"mn_Bookmarks"_s)->trigger();
             break;
         case ArchiveEdit:
             if (book) {
@@ -455,8 +455,10 @@ struct Session
     {
         const auto list = browsers();
         const auto& col = frame->colBrowser();
-        if (frame->BrowserCount != list.size() || col.size() != list.size())
-            return u"BrowserCount %1, windows %2, colBrowser %3"_s.arg(frame->BrowserCount).arg(list.size()).arg(col.size());
+        if (frame->BrowserCount() != list.size() || col.size() != list.size())
+            return u"BrowserCount %1, windows %2, colBrowser %3"_s.arg(frame->BrowserCount())
+                .arg(list.size())
+                .arg(col.size());
         for (const auto& [key, w] : col) {
             if (!w)
                 return u"colBrowser holds a closed window under "_s + key;
@@ -493,14 +495,17 @@ struct Session
             if (tree != model)
                 return u"archive tree [%1] differs from the model [%2]"_s.arg(tree.join(u", "_s), model.join(u", "_s));
         }
-        Q_EMIT frame->mn_Anzeige->aboutToShow();
-        if (frame->mn_Historie->isEnabled() != (frame->colHistory().count() > 1))
-            return u"mn_Historie enabled %1 with %2 entries"_s.arg(frame->mn_Historie->isEnabled()).arg(
-                frame->colHistory().count());
-        Q_EMIT frame->mn_Fenster->aboutToShow();
+        Q_EMIT menuNamed(frame.get(), u"mn_Anzeige"_s)->aboutToShow();
+        if (menuItem(frame.get(), u"mn_Historie"_s)->isEnabled() != (frame->colHistory().count() > 1))
+            return u"mn_Historie enabled %1 with %2 entries"_s
+                .arg(menuItem(frame.get(), u"mn_Historie"_s)->isEnabled())
+                .arg(frame->colHistory().count());
+        Q_EMIT menuNamed(frame.get(), u"mn_Fenster"_s)->aboutToShow();
         const bool any = !list.isEmpty();
-        for (QAction* a : {frame->mn_Untereinander, frame->mn_Nebeneinander, frame->mn_Kaskadiert,
-                           frame->mn_Aktivschließen, frame->mn_Alleschließen}) {
+        for (QAction* a :
+             {menuItem(frame.get(), u"mn_Untereinander"_s), menuItem(frame.get(), u"mn_Nebeneinander"_s),
+              menuItem(frame.get(), u"mn_Kaskadiert"_s), menuItem(frame.get(), u"mn_Aktivschließen"_s),
+              menuItem(frame.get(), u"mn_Alleschließen"_s)}) {
             if (a->isEnabled() != any)
                 return u"%1 enabled %2 with %3 windows"_s.arg(a->objectName()).arg(a->isEnabled()).arg(list.size());
         }
@@ -570,7 +575,7 @@ QString describe(const QList<Action>& actions)
 
 } // namespace
 
-class TestRandomUser : public QObject
+class tst_randomuser : public QObject
 {
     Q_OBJECT
 
@@ -590,9 +595,11 @@ private Q_SLOTS:
 
     void randomUser()
     {
+        // The length of the run in `make test` and a plain ctest; README states it.
+        constexpr qint64 DefaultSeconds = 90;
         const qint64 seconds = qEnvironmentVariableIsSet("TAMAREX_STRESS_SECONDS")
                                    ? qEnvironmentVariableIntValue("TAMAREX_STRESS_SECONDS")
-                                   : 20;
+                                   : DefaultSeconds;
         const qint64 maxActions = qEnvironmentVariableIsSet("TAMAREX_STRESS_ACTIONS")
                                       ? qEnvironmentVariableIntValue("TAMAREX_STRESS_ACTIONS")
                                       : std::numeric_limits<qint64>::max();
@@ -629,5 +636,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRandomUser)
+QTEST_MAIN(tst_randomuser)
 #include "tst_randomuser.moc"

@@ -103,7 +103,7 @@ int saveInChild(const QString& dir, const std::shared_ptr<ThemaCollection>& targ
 
 } // namespace
 
-class TestSaveCrash : public QObject
+class tst_savecrash : public QObject
 {
     Q_OBJECT
 
@@ -174,5 +174,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSaveCrash)
+QTEST_GUILESS_MAIN(tst_savecrash)
 #include "tst_savecrash.moc"

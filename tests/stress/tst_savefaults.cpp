@@ -98,7 +98,7 @@ struct Recorder
 
 Q_DECLARE_METATYPE(ScenarioFactory)
 
-class TestSaveFaults : public QObject
+class tst_savefaults : public QObject
 {
     Q_OBJECT
 
@@ -230,5 +230,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSaveFaults)
+QTEST_GUILESS_MAIN(tst_savefaults)
 #include "tst_savefaults.moc"

@@ -2,7 +2,7 @@
 // A fresh set of application globals per test case: the program folder is a
 // temporary directory, dialogs are scripted, web views are fakes.
 
-#include "app/appglobals.h"
+#include "frame/appglobals.h"
 #include "support/fakewebview.h"
 #include "support/scriptedplatform.h"
 
@@ -11,19 +11,20 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-struct AppFixture
+// `P` is the platform layer the globals are made with: the scripted one, or one derived
+// from it.
+template <typename P> struct BasicAppFixture
 {
     QTemporaryDir dir;
-    ScriptedPlatform platform;
-    AppGlobals app;
+    P platform;
+    AppGlobals app{platform};
     QList<QPointer<FakeWebView>> views; // every web view created, in order
 
-    AppFixture()
+    BasicAppFixture()
     {
         QStandardPaths::setTestModeEnabled(true);
         app.loadResources();
         app.setAppPath(dir.path());
-        app.platform = &platform;
         app.createWebView = [this](QWidget* parent) -> WebView* {
             auto* v = new FakeWebView(parent);
             views << v;
@@ -35,9 +36,11 @@ struct AppFixture
     Prefer& loadPref()
     {
         app.AppPref = std::make_unique<Prefer>(app.AppPath, app.LizenzPath);
-        (void)app.AppPref->LoadPref();
+        (void)app.AppPref->LoadPref(); // the tests that load bad files check the result themselves
         return *app.AppPref;
     }
 
     FakeWebView* lastView() const { return views.isEmpty() ? nullptr : views.last().data(); }
 };
+
+using AppFixture = BasicAppFixture<ScriptedPlatform>;

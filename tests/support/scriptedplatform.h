@@ -2,7 +2,7 @@
 // The platform layer with every dialog answered by the test and every program start
 // recorded instead of performed.
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 #include <QList>
 #include <functional>

@@ -32,6 +32,13 @@ inline void keys(QWidget* w, std::initializer_list<Qt::Key> ks)
         QTest::keyClick(windowOf(w), k);
 }
 
+// Plain ASCII text typed key by key into the window (its focus widget gets it).
+inline void typeText(QWindow* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
 // Keys typed one after the other, e.g. QKeySequence(u"Alt+X, B"_s) for a menu path.
 inline void type(QWidget* w, const QKeySequence& seq)
 {

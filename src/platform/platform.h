@@ -20,6 +20,13 @@ struct DriveEntry
     QString menuText() const;
 };
 
+// A command line split as a shell splits it: the program, then its arguments.
+struct CommandLine
+{
+    QString program; // empty when there is nothing to start
+    QStringList arguments;
+};
+
 struct FileDialogRequest
 {
     QString title;
@@ -61,7 +68,7 @@ class Platform
 public:
     virtual ~Platform() = default;
 
-    enum class LaunchResult { Started, NotFound, Failed };
+    enum class [[nodiscard]] LaunchResult{Started, NotFound, Failed};
 
     virtual QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
                                                    const QString& title, const QString& text,
@@ -96,6 +103,12 @@ public:
     // True when `program` names something that can be started: an executable file,
     // or a bare name found on PATH.
     static bool isExecutable(const QString& program);
+    // A command line the user typed (the e-mail application): the program, then its
+    // arguments, quoted as a shell would quote them.
+    static CommandLine splitCommand(const QString& text);
+    // What shows the desktop's network and proxy settings: on a KDE desktop its own
+    // settings first, elsewhere GNOME's; an empty program when this system has none.
+    static CommandLine internetOptionsCommand();
 
     // Makes `path` a folder that only this user can enter: created with mode 0700 when
     // missing; an existing one must be a real folder (not a link) owned by this user,

@@ -1,4 +1,4 @@
-#include "app/platform.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,6 +72,43 @@ bool Platform::isExecutable(const QString& program)
     if (program.contains(u'/') || program.contains(u'\\'))
         return info.isFile() && info.isExecutable();
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+CommandLine Platform::splitCommand(const QString& text)
+{
+    QStringList args = QProcess::splitCommand(text);
+    const QString program = args.isEmpty() ? QString() : args.takeFirst();
+    return {program, args};
+}
+
+CommandLine Platform::internetOptionsCommand()
+{
+#ifdef Q_OS_WIN
+    return {u"rundll32.exe"_s, {u"shell32.dll,Control_RunDLL"_s, u"inetcpl.cpl,,0"_s}};
+#else
+    struct Candidate
+    {
+        QString program;
+        QStringList arguments;
+        bool kde;
+    };
+    const Candidate candidates[] = {
+        {u"gnome-control-center"_s, {u"network"_s}, false},
+        {u"systemsettings"_s, {u"kcm_proxy"_s}, true},
+        {u"systemsettings5"_s, {u"proxy"_s}, true},
+    };
+    const bool onKde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(u"KDE"_s, Qt::CaseInsensitive);
+    for (const bool wantKde : {onKde, !onKde}) {
+        for (const Candidate& c : candidates) {
+            if (c.kde != wantKde)
+                continue;
+            const QString found = QStandardPaths::findExecutable(c.program);
+            if (!found.isEmpty())
+                return {found, c.arguments};
+        }
+    }
+    return {};
+#endif
 }
 
 Platform::LaunchResult Platform::startDetached(const QString& program, const QStringList& arguments)

@@ -18,6 +18,10 @@ using WebViewFactory = std::function<WebView*(QWidget* parent)>;
 
 struct AppGlobals
 {
+    explicit AppGlobals(Platform& platform) : platform(platform) {}
+
+    // Loaded by start-up in the first instance, before the frame shows and any window
+    // opens, so every window finds it; a second start never loads it and opens none.
     std::unique_ptr<Prefer> AppPref;
     QString AppTitle;
     QString AppPath;    // the program folder, no trailing separator
@@ -31,7 +35,7 @@ struct AppGlobals
     bool AcceptHandoff = false;
     bool BlockNewWindow = false;
 
-    Platform* platform = nullptr; // not owned
+    Platform& platform;           // the real one in the program, a scripted one in tests
     WebViewFactory createWebView; // the engine adapter in the program, a fake in tests
 
     // Sets AppPath and LizenzPath; AppTitle, icons from the resources.

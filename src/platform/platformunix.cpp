@@ -1,7 +1,7 @@
 // The platform layer's contacts with the operating system itself: private folders
 // and who is at the other end of a local socket.
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 #include <QFile>
 

@@ -1,6 +1,7 @@
-#include "app/appglobals.h"
+#include "frame/appglobals.h"
 
 #include "core/filestore.h"
+#include "core/version.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +26,7 @@ static void initResources()
 void AppGlobals::loadResources()
 {
     initResources();
-    AppTitle = u"Tamarex 5.3.5"_s;
+    AppTitle = QStringLiteral("Tamarex " TAMAREX_VERSION);
     AppIcon = QIcon(u":/icons/tamarex.svg"_s);
     BrowserIcon = QIcon(u":/icons/browser.svg"_s);
 }
