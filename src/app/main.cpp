@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     QApplication a(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamarex"));
     QApplication::setApplicationVersion(QStringLiteral(TAMAREX_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("tamarex"));
+    QApplication::setDesktopFileName(QStringLiteral("org.tamarex.tamarex")); // packaging/*.desktop
 
     // German texts for the standard buttons of message boxes and file dialogs.
     QTranslator qtGerman;
