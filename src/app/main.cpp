@@ -1,6 +1,7 @@
 // Tamarex: start-up of the program. Everything else lives in the libraries.
 
 #include "app/appinit.h"
+#include "app/commandlineoptions.h"
 #include "app/mdiform1.h"
 #include "browser/webengineview.h"
 #include "core/version.h"
@@ -16,11 +17,14 @@
 
 int main(int argc, char* argv[])
 {
+    // --help and --version answer before anything starts: no display, engine or file.
+    if (const std::optional<int> status = CommandLineOptions::answer(argc, argv))
+        return *status;
     WebEngineView::prepareProcess();
     QApplication a(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamarex"));
     QApplication::setApplicationVersion(QStringLiteral(TAMAREX_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("tamarex"));
+    QApplication::setDesktopFileName(QStringLiteral("org.tamarex.tamarex")); // packaging/*.desktop
 
     // German texts for the standard buttons of message boxes and file dialogs.
     QTranslator qtGerman;

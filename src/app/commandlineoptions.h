@@ -1,0 +1,45 @@
+#pragma once
+// The two options of the program, answered before anything starts: no display, no
+// engine, no file and no hand-off socket. QtCore only.
+//
+// The whole command line is one address, and an address never begins with "--".
+// So the first argument decides: "--help" or "--version" there prints the usage or
+// the version and ends with status 0, whatever follows; any other first argument
+// beginning with "--" is an unknown option (message and usage on stderr, status 2);
+// every other command line is the address, taken exactly as before. The toolkit's own
+// options keep working in their documented one-dash form (-platform, -style, ...).
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace CommandLineOptions {
+
+enum class Request { Start, Help, Version, UnknownOption };
+
+struct Parsed
+{
+    Request request = Request::Start;
+    QString option; // the first argument when it is an option
+};
+
+// `arguments` as the program gets them: the program itself first.
+Parsed parse(const QStringList& arguments);
+
+QString usageText();
+QString versionText();
+
+// What the program prints and returns for an option; nothing when it should start.
+struct Answer
+{
+    int exitStatus = 0;
+    QString out;
+    QString err;
+};
+std::optional<Answer> answer(const QStringList& arguments);
+
+// answer() for main's argv, printed to stdout and stderr.
+std::optional<int> answer(int argc, char* argv[]);
+
+} // namespace CommandLineOptions
