@@ -25,6 +25,7 @@ int main(int argc, char* argv[])
         bench::fail(me, QStringLiteral("no X display"));
     QTemporaryDir work;
     const QString root = work.path();
+    const bench::RuntimeRoot runtime;
 
     QList<QByteArray> addresses;
     for (int i = 0; i < kPages; ++i)
@@ -53,7 +54,7 @@ int main(int argc, char* argv[])
     // Program `s` (0 the product, 1 the floor) with `pages` pages.
     auto trial = [&](int s, int pages) -> Result {
         const QString state = QStringLiteral("%1/trial-%2").arg(root).arg(++trials);
-        bench::Session session(QStringLiteral("%1/run-%2").arg(root).arg(trials),
+        bench::Session session(QStringLiteral("%1/run-%2").arg(runtime.path()).arg(trials),
                                state + QStringLiteral("/home"));
         if (!session.ok())
             bench::fail(me, QStringLiteral("no session bus (dbus-daemon)"));

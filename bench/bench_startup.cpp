@@ -1,7 +1,7 @@
 // Start-up: from exec until the frame's caption shows the first page's title, for the
 // program and for the floor, each started as a user's session would start it (a
-// runtime folder and session bus of its own) and ended as the user ends it (the window
-// closed), so that each writes its files. Four series: cold (a fresh home and, for the
+// runtime folder in memory and a session bus of its own) and ended as the user ends it
+// (the window closed), so that each writes its files. Four series: cold (a fresh home and, for the
 // program, a fresh program folder with no Pref.mbp: no profile, no preferences) and
 // warm (the home and program folder of the series' earlier starts), each with a page
 // from a local web server and with a local file. Program and floor take turns, the
@@ -34,6 +34,7 @@ int main(int argc, char* argv[])
         bench::fail(me, QStringLiteral("no X display"));
     QTemporaryDir work;
     const QString root = work.path();
+    const bench::RuntimeRoot runtime;
     const QByteArray title = bench::kTitle;
     bench::HttpServer server({"127.0.0.1"});
     if (!server.ok())
@@ -68,7 +69,7 @@ int main(int argc, char* argv[])
             program = QFile::exists(programDir + QStringLiteral("/tamarex"))
                           ? programDir + QStringLiteral("/tamarex")
                           : bench::installCopy(built, programDir);
-        bench::Session session(QStringLiteral("%1/run-%2").arg(root).arg(++trials),
+        bench::Session session(QStringLiteral("%1/run-%2").arg(runtime.path()).arg(++trials),
                                state + QStringLiteral("/home"));
         if (!session.ok())
             bench::fail(me, QStringLiteral("no session bus (dbus-daemon)"));

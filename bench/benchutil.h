@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -379,6 +381,35 @@ private:
     xcb_atom_t m_protocols = 0;
     xcb_atom_t m_delete = 0;
     QHash<xcb_window_t, QByteArray> m_names;
+};
+
+// Where the sessions' runtime folders go: in memory, as a user's session has its
+// runtime folder (/run/user/<uid> is a tmpfs), so that what a program keeps there
+// (sockets, lock files) costs it no disk writes a user would not pay. The temp folder
+// where no tmpfs can be had.
+class RuntimeRoot
+{
+public:
+    RuntimeRoot()
+    {
+        const QString own = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        for (const QString& base : {own, QStringLiteral("/dev/shm")}) {
+            struct statfs fs
+            {
+            };
+            if (base.isEmpty() || ::statfs(QFile::encodeName(base).constData(), &fs) != 0 ||
+                fs.f_type != 0x01021994 /* TMPFS_MAGIC */)
+                continue;
+            m_dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/bench-XXXXXX"));
+            if (m_dir->isValid())
+                return;
+        }
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+    QString path() const { return m_dir->path(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 // One start of a program as a user's session would give it: a runtime folder (mode

@@ -98,11 +98,15 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
     // A second start with nobody to hand off to ends silently; its address is lost.
     if (app.SecondInstance)
         return nullptr;
+    // The running instance: the engine starts now, behind the rest of start-up.
+    const bool firstWindow = !cmdLine.isEmpty() || app.AppPref->StartBrowser();
+    if (firstWindow && app.warmUpWebView)
+        app.warmUpWebView();
 
     frame->setAppTitle(app.AppTitle);
     if (app.AppPref->MdiState() == 2)
         frame->setWindowState(Qt::WindowMaximized);
-    if (!cmdLine.isEmpty() || app.AppPref->StartBrowser()) {
+    if (firstWindow) {
         frame->NewBrowser(cmdLine); // empty: the home address
         if (QMdiSubWindow* active = frame->mdiArea()->activeSubWindow())
             active->showMaximized();

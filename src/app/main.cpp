@@ -36,6 +36,7 @@ int main(int argc, char* argv[])
     AppGlobals app(platform);
     app.loadResources();
     app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
+    app.warmUpWebView = &WebEngineView::warmUp;
 
     // The frame goes before the globals and the application object.
     std::unique_ptr<MDIForm1> frame(AppInit::Main(app, AppInit::commandLine(QApplication::arguments())));

@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -56,9 +55,16 @@ private:
     std::function<void()> m_onResize;
 };
 
-QIcon themed(const char* name, QStyle::StandardPixmap fallback, const QStyle* style)
+// A desktop icon theme's icon where the theme has one, else the program's own. The bare
+// fallback theme (no desktop theme chosen) holds no toolbar icons: searching it for them
+// would cost a new window more than all its other controls.
+QIcon toolbarIcon(const char* themeName, const char* own)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name), style->standardIcon(fallback));
+    const QIcon mine(u":/icons/toolbar/"_s + QLatin1String(own) + u".svg"_s);
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QIcon::fallbackThemeName())
+        return mine;
+    return QIcon::fromTheme(QString::fromLatin1(themeName), mine);
 }
 
 } // namespace
@@ -94,19 +100,19 @@ void frmBrowser::buildControls()
         const char* key;
         QString tip;
         const char* theme;
-        QStyle::StandardPixmap fallback;
+        const char* own;
     };
     const Def defs[] = {
-        {"Back", u"Zurück"_s, "go-previous", QStyle::SP_ArrowBack},
-        {"Forward", u"Vorwärts"_s, "go-next", QStyle::SP_ArrowForward},
-        {"Stop", u"Abbruch"_s, "process-stop", QStyle::SP_BrowserStop},
-        {"Refresh", u"Aktualisieren"_s, "view-refresh", QStyle::SP_BrowserReload},
-        {"Home", u"Startseite"_s, "go-home", QStyle::SP_DirHomeIcon},
-        {"Search", u"Suchen"_s, "system-search", QStyle::SP_FileDialogContentsView},
+        {"Back", u"Zurück"_s, "go-previous", "back"},
+        {"Forward", u"Vorwärts"_s, "go-next", "forward"},
+        {"Stop", u"Abbruch"_s, "process-stop", "stop"},
+        {"Refresh", u"Aktualisieren"_s, "view-refresh", "refresh"},
+        {"Home", u"Startseite"_s, "go-home", "home"},
+        {"Search", u"Suchen"_s, "system-search", "search"},
     };
     for (const Def& d : defs) {
         const QString key = QString::fromLatin1(d.key);
-        QAction* a = m_tbToolBar->addAction(themed(d.theme, d.fallback, style()), d.tip);
+        QAction* a = m_tbToolBar->addAction(toolbarIcon(d.theme, d.own), d.tip);
         a->setObjectName(key);
         a->setData(key);
         a->setToolTip(d.tip);
@@ -116,8 +122,7 @@ void frmBrowser::buildControls()
     m_driveMenu = new QMenu(this);
     m_driveMenu->setObjectName(u"DriveMenu"_s);
     connect(m_driveMenu, &QMenu::triggered, this, &frmBrowser::tbToolBar_ButtonMenuClick);
-    auto* drive =
-        new QAction(themed("drive-harddisk", QStyle::SP_DriveHDIcon, style()), u"Laufwerke"_s, this);
+    auto* drive = new QAction(toolbarIcon("drive-harddisk", "drive"), u"Laufwerke"_s, this);
     drive->setObjectName(u"Drive"_s);
     drive->setData(u"Drive"_s);
     drive->setToolTip(u"Laufwerke"_s);

@@ -41,6 +41,13 @@ public:
     {
     }
 
+    // A page made before its view is handed to it.
+    void setOwner(WebEngineView* owner)
+    {
+        setParent(owner);
+        m_owner = owner;
+    }
+
 protected:
     QWebEnginePage* createWindow(WebWindowType) override
     {
@@ -231,6 +238,9 @@ private:
     QWebEngineView* m_view;
 };
 
+// Made by warmUp for the first web view; nobody else's until that takes it.
+QPointer<WebEnginePage> g_firstPage;
+
 } // namespace
 
 void WebEngineView::prepareProcess()
@@ -257,11 +267,28 @@ QWebEngineProfile* WebEngineView::profile()
     return p;
 }
 
+void WebEngineView::warmUp()
+{
+    if (g_firstPage)
+        return;
+    g_firstPage = new WebEnginePage(profile(), nullptr);
+    // Asking a page anything makes its renderer, which its first navigation then uses.
+    (void)g_firstPage->history()->count();
+    // Never taken (no window opened after all): it goes before the profile does.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, profile(),
+                     [] { delete g_firstPage.data(); });
+}
+
 WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
 {
     m_view = new QWebEngineView(this);
     m_view->setObjectName(u"engine"_s);
-    auto* page = new WebEnginePage(profile(), this);
+    WebEnginePage* page = g_firstPage.data();
+    g_firstPage = nullptr;
+    if (page)
+        page->setOwner(this);
+    else
+        page = new WebEnginePage(profile(), this);
     m_page = page;
     m_view->setPage(page);
     auto* layout = new QVBoxLayout(this);
@@ -493,7 +520,15 @@ void WebEngineView::Navigate(const QString& url)
     const QString text = url.trimmed();
     if (text.isEmpty())
         return;
-    m_page->setUrl(addresstext::toUrl(text));
+    const QUrl target = addresstext::toUrl(text);
+    // A page without a document has none to stay in: a web or file address starts a
+    // load. Said now, the text is in the window's next frame already and the load's
+    // start repeats it without drawing the window once more while the page loads.
+    const QString scheme = target.scheme();
+    if (!m_hasDocument && !m_busy && target.isValid() &&
+        (scheme == u"http"_s || scheme == u"https"_s || scheme == u"file"_s))
+        Q_EMIT StatusTextChange(loadingText(target));
+    m_page->setUrl(target);
 }
 
 void WebEngineView::GoBack()
@@ -556,17 +591,25 @@ void WebEngineView::onLoadStarted()
     ++m_loadGeneration;
     ++m_titleQuery;
     Q_EMIT DownloadBegin();
-    const QUrl target = m_page->requestedUrl();
-    Q_EMIT StatusTextChange(u"Lade %1 ..."_s.arg(target.toDisplayString()));
+    Q_EMIT StatusTextChange(loadingText(m_page->requestedUrl()));
+}
+
+QString WebEngineView::loadingText(const QUrl& url)
+{
+    return u"Lade %1 ..."_s.arg(url.toDisplayString());
 }
 
 void WebEngineView::onLoadFinished(bool)
 {
+    if (m_destroying)
+        return;
     m_busy = false;
     m_hasDocument = true;
     Q_EMIT DownloadComplete();
     m_completeUrl = LocationURL();
     m_completePending = true;
+    if (takeKnownTitle())
+        return;
     // Asked only now: while a page is being loaded, or restored from the back/forward
     // cache, the query can reach a document that is not the new one and answer ''.
     queryTitle();
@@ -583,14 +626,27 @@ void WebEngineView::onLoadFinished(bool)
 
 void WebEngineView::onTitleChanged()
 {
-    // During a load the load's end asks; afterwards a change is the page's own doing
-    // (a script, a same-document navigation).
-    if (!m_busy)
+    // During a load the load's end reads the title; afterwards a change is the page's
+    // own doing (a script, a same-document navigation).
+    if (!m_busy && !m_destroying && !takeKnownTitle())
         queryTitle();
 }
 
 // The engine's title() falls back to the address for a page without <title>; the
-// document's own title is asked for instead. Only the answer to the latest query counts.
+// document's own title is kept with the current history entry, cut at the engine's
+// length limit. A title found there is taken without asking the page; an empty one
+// (no title, or none reported yet) or one at the limit is asked for.
+bool WebEngineView::takeKnownTitle()
+{
+    const QString own = m_page->history()->currentItem().title();
+    if (own.isEmpty() || own.size() >= kEngineTitleLimit)
+        return false;
+    ++m_titleQuery; // answers to earlier questions are older than this
+    setDocumentTitle(own);
+    return true;
+}
+
+// Only the answer to the latest query counts.
 void WebEngineView::queryTitle()
 {
     const int query = ++m_titleQuery;
@@ -599,11 +655,16 @@ void WebEngineView::queryTitle()
                           [self, query](const QVariant& result) {
                               if (!self || self->m_destroying || query != self->m_titleQuery)
                                   return;
-                              self->m_documentTitle = result.toString();
-                              Q_EMIT self->TitleChange(self->m_documentTitle);
-                              if (self->m_completePending)
-                                  self->completeNavigation();
+                              self->setDocumentTitle(result.toString());
                           });
+}
+
+void WebEngineView::setDocumentTitle(const QString& title)
+{
+    m_documentTitle = title;
+    Q_EMIT TitleChange(m_documentTitle);
+    if (m_completePending)
+        completeNavigation();
 }
 
 void WebEngineView::completeNavigation()

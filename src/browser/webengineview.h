@@ -28,6 +28,10 @@ public:
     static void prepareProcess();
     // The program's own profile: cookies and cache in the user's data folder.
     static QWebEngineProfile* profile();
+    // Starts the engine's processes and the first page's renderer at once, so that
+    // they come up while the program builds its windows; the next web view made takes
+    // that page. For a process that is about to show a web page.
+    static void warmUp();
 
     void Navigate(const QString& url) override;
     void GoBack() override;
@@ -67,11 +71,17 @@ private:
     void onCertificateError(const QWebEngineCertificateError& error);
     void onFullScreenRequested(QWebEngineFullScreenRequest request);
     void leaveFullScreen();
+    static QString loadingText(const QUrl& url);
     void onLoadStarted();
     void onLoadFinished(bool ok);
     void onTitleChanged();
+    bool takeKnownTitle();
     void queryTitle();
+    void setDocumentTitle(const QString& title);
     void completeNavigation();
+
+    // The engine keeps at most this many characters of a title.
+    static constexpr qsizetype kEngineTitleLimit = 4096;
 
     QWebEngineView* m_view = nullptr;
     // The page stays ours while a full-screen window shows it.

@@ -37,6 +37,8 @@ struct AppGlobals
 
     Platform& platform;           // the real one in the program, a scripted one in tests
     WebViewFactory createWebView; // the engine adapter in the program, a fake in tests
+    // Starts the web engine ahead of the first web view; empty where there is no engine.
+    std::function<void()> warmUpWebView;
 
     // Sets AppPath and LizenzPath; AppTitle, icons from the resources.
     void setAppPath(const QString& path);

@@ -194,8 +194,12 @@ private Q_SLOTS:
         QFETCH(bool, startBrowser);
         QFETCH(QStringList, calls);
         storePref(startBrowser);
+        // The engine starts once, before the first web view, and only for a window.
+        QList<qsizetype> warmUps; // the number of web views at each call
+        fx->app.warmUpWebView = [&] { warmUps << fx->views.size(); };
         std::unique_ptr<MDIForm1> frame(AppInit::Main(fx->app, cmdLine));
         QVERIFY(frame);
+        QCOMPARE(warmUps, calls.isEmpty() ? QList<qsizetype>{} : QList<qsizetype>{0});
         QVERIFY(frame->isVisible());
         QCOMPARE(frame->windowTitle(), u"Tamarex 5.3.5"_s);
         QCOMPARE(navigations(frame.get()), calls);
@@ -299,6 +303,8 @@ private Q_SLOTS:
         QuietPeer peer(name, tellsCaptions ? std::optional<QStringList>(QStringList{fx->app.AppTitle})
                                            : std::nullopt);
         QVERIFY(peer.listening());
+        bool warmedUp = false;
+        fx->app.warmUpWebView = [&] { warmedUp = true; };
 
         StderrCapture err;
         std::unique_ptr<MDIForm1> frame(AppInit::Main(fx->app, commandLine));
@@ -307,6 +313,7 @@ private Q_SLOTS:
         QVERIFY(fx->views.isEmpty());
         QVERIFY(fx->app.SecondInstance);
         QVERIFY(fx->app.HandoffFailed); // the program ends with a failure status
+        QVERIFY(!warmedUp);
         const QString what = commandLine.isEmpty() ? u"das Fenster wurde nicht nach vorn geholt"_s
                                                    : u"die Adresse wurde nicht übergeben"_s;
         QCOMPARE(

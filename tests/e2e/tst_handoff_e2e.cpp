@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMdiArea>
@@ -39,7 +40,8 @@ struct Installation
 {
     QTemporaryDir dir;
     QString program;
-    QString page; // a local page with a known title
+    QString page;      // a local page with a known title
+    QString engineLog; // one line for every engine helper process a start launched
 
     Installation()
     {
@@ -52,6 +54,17 @@ struct Installation
         if (!f.open(QIODevice::WriteOnly))
             qFatal("cannot write the page");
         f.write("<html><head><meta charset=\"utf-8\"><title>Übergabe</title></head><body>x</body></html>");
+        f.close();
+        // The engine starts its helper processes through this, which notes each one.
+        engineLog = dir.filePath(u"engine.log"_s);
+        QFile helper(dir.filePath(u"engine.sh"_s));
+        if (!helper.open(QIODevice::WriteOnly))
+            qFatal("cannot write the engine helper");
+        const QString real =
+            QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + u"/QtWebEngineProcess"_s;
+        helper.write("#!/bin/sh\necho \"$$\" >> '" + QFile::encodeName(engineLog) + "'\nexec '" +
+                     QFile::encodeName(real) + "' \"$@\"\n");
+        helper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     // Started as the user would start it; its engine data stays in the folder.
@@ -62,6 +75,7 @@ struct Installation
         env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"data"_s));
         env.insert(u"XDG_CACHE_HOME"_s, dir.filePath(u"cache"_s));
         env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+        env.insert(u"QTWEBENGINEPROCESS_PATH"_s, dir.filePath(u"engine.sh"_s));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(program, args);
@@ -166,7 +180,8 @@ void tst_handoff_e2e::addressOpensInRunningFrame()
     const quint64 prefBefore = fileIdentity(pref);
     QProcess* second = m_inst->start({m_inst->page}, this);
     QVERIFY(finishes(second));
-    QCOMPARE(fileIdentity(pref), prefBefore); // a second start leaves the preferences alone
+    QCOMPARE(fileIdentity(pref), prefBefore);   // a second start leaves the preferences alone
+    QVERIFY(!QFile::exists(m_inst->engineLog)); // and never starts the engine
     QCOMPARE(m_frame->BrowserCount(), qint16(before + 1));
     frmBrowser* w = m_frame->colBrowser().last().second;
     QCOMPARE(w->StartUrl(), m_inst->page);
@@ -249,6 +264,8 @@ void tst_handoff_e2e::staleSocketAndBadPeers()
                HandoffProtocol::findWindowExact(HandoffProtocol::FindAppWindow(otherApp.AppTitle, *c), *c);
     };
     QTRY_VERIFY_WITH_TIMEOUT(findable(), 30000);
+    // The running instance, with its first window, started the engine.
+    QVERIFY(QFile::exists(other.engineLog));
 
     // Garbage is dropped; half a request left hanging blocks nobody.
     QLocalSocket garbage;

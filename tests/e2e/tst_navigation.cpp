@@ -1,5 +1,6 @@
-// Navigation with the real engine on pages served from 127.0.0.1: the document title
-// after history navigation, where typed text leads, and script addresses from outside.
+// Navigation with the real engine on pages served from 127.0.0.1 and local files: the
+// document title when a load completes, after a script changes it and after history
+// navigation, where typed text leads, and script addresses from outside.
 
 #include "app/appinit.h"
 #include "app/mdiform1.h"
@@ -19,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWindow>
 
@@ -84,6 +87,21 @@ class tst_navigation : public QObject
             QTest::keyClick(win, c.toLatin1());
         QTest::keyClick(win, Qt::Key_Return);
     }
+    // Clicks a toolbar button (for the drive button its main part, not the arrow).
+    static void clickButton(frmBrowser* w, const QString& key)
+    {
+        QWidget* b = w->tbToolBar()->widgetForAction(w->button(key));
+        QVERIFY(b);
+        QTest::mouseClick(b->window()->windowHandle(), Qt::LeftButton, {},
+                          b->mapTo(b->window(), QPoint(b->height() / 2, b->height() / 2)));
+    }
+    // Runs a script in the page, as the page's own scripts run.
+    static void runInPage(frmBrowser* w, const QString& script)
+    {
+        bool done = false;
+        web(w)->page()->runJavaScript(script, [&](const QVariant&) { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, kWait);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -99,11 +117,154 @@ private Q_SLOTS:
     {
         fx = std::make_unique<AppFixture>();
         fx->app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
+        // As the program starts: the first window takes the page made ahead of it.
+        fx->app.warmUpWebView = &WebEngineView::warmUp;
     }
     void cleanup()
     {
         frame.reset();
         fx.reset();
+    }
+
+    // The title a load completes with is the document's own, whatever the engine shows
+    // for it: also when it looks like the address, when the page has none, when a
+    // script set it during the load, and when the page is too busy to be asked.
+    void documentTitleWhenTheLoadCompletes_data()
+    {
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<QString>("title"); // the <title> element; null for none
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected"); // document.title; %1 is the page's address
+
+        const QString longTitle = u"Lang "_s.repeated(1000);
+        QTest::newRow("own title") << false << kTitleA << QByteArray() << kTitleA;
+        QTest::newRow("own title, local file") << true << kTitleA << QByteArray() << kTitleA;
+        QTest::newRow("no title") << false << QString() << QByteArray() << QString();
+        QTest::newRow("no title, local file") << true << QString() << QByteArray() << QString();
+        QTest::newRow("title is the address") << false << u"%1"_s << QByteArray() << u"%1"_s;
+        // What the engine shows for a page without a title.
+        QTest::newRow("title is the shown address") << false << u"%2"_s << QByteArray() << u"%2"_s;
+        QTest::newRow("title is the file name") << true << u"seite.html"_s << QByteArray() << u"seite.html"_s;
+        QTest::newRow("spaces") << false << u"  viel \t  Raum "_s << QByteArray() << u"viel Raum"_s;
+        QTest::newRow("set by a script while loading")
+            << false << u"Vorher"_s << QByteArray("<script>document.title='Skript'</script>") << u"Skript"_s;
+        QTest::newRow("longer than the engine keeps")
+            << false << longTitle << QByteArray() << longTitle.simplified();
+        // The page's own scripts keep it from answering any question for a while.
+        QTest::newRow("busy page")
+            << false << u"Beschäftigt"_s
+            << QByteArray("<script>addEventListener('load', () => setTimeout(() => {"
+                          "const t = Date.now(); while (Date.now() - t < 2500);}, 0))</script>")
+            << u"Beschäftigt"_s;
+    }
+    void documentTitleWhenTheLoadCompletes()
+    {
+        QFETCH(bool, file);
+        QFETCH(QString, title);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"seite.html"_s);
+        const QString address = file ? QUrl::fromLocalFile(path).toString() : url(u"/t"_s);
+        const QString shown = QString(address).remove(u"http://"_s);
+        const auto fill = [&](QString text) {
+            return text.isNull() ? text : text.replace(u"%1"_s, address).replace(u"%2"_s, shown);
+        };
+        const QByteArray html = page(fill(title), body.constData());
+        expected = fill(expected);
+        if (file) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(html);
+        } else {
+            m_server.pages.insert(u"/t"_s, html);
+        }
+
+        start(file ? path : address);
+        frmBrowser* w = window(1);
+        QVERIFY(w);
+        QSignalSpy done(w->brwWebBrowser(), &WebView::NavigateComplete2);
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 && idle(w), kWait);
+        QCOMPARE(w->brwWebBrowser()->LocationURL(), address);
+        QCOMPARE(w->brwWebBrowser()->DocumentTitle(), expected);
+        QCOMPARE(w->windowTitle(), expected.isEmpty() ? address : expected);
+        const HistoryItem* item = frame->colHistory().find(address);
+        QVERIFY(item);
+        QCOMPARE(item->Title(), expected);
+        QCOMPARE(pageTitle(w), expected);
+        QCOMPARE(done.count(), 1);
+        // The page made ahead of the window left nothing to go back to.
+        QCOMPARE(web(w)->page()->history()->count(), 1);
+        QVERIFY(!web(w)->page()->history()->canGoBack());
+    }
+
+    // The first page's loading text is in the frame's first picture already; the load
+    // ends with "Fertig". A script address starts no load and announces none.
+    void loadingTextOfTheFirstPage()
+    {
+        start(url(u"/a"_s));
+        QCOMPARE(frame->statusText(), u"Lade %1 ..."_s.arg(url(u"/a"_s)));
+        frmBrowser* w = window(1);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(w), kWait);
+        QCOMPARE(frame->statusText(), u"Fertig"_s);
+
+        frame->VisitUrl(u"javascript:void(document.title='s')"_s);
+        frmBrowser* fresh = window(2);
+        QVERIFY(fresh);
+        QTRY_COMPARE_WITH_TIMEOUT(fresh->brwWebBrowser()->DocumentTitle(), u"s"_s, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(fresh), kWait);
+        QVERIFY2(!frame->statusText().startsWith(u"Lade"_s), qPrintable(frame->statusText()));
+    }
+
+    // A load that fails shows the engine's error page: its title is what the page says.
+    void failedLoadCompletesWithTheErrorPagesTitle()
+    {
+        const QString address = u"http://127.0.0.1:9/weg"_s; // nobody listens there
+        start(address);
+        frmBrowser* w = window(1);
+        QSignalSpy done(w->brwWebBrowser(), &WebView::NavigateComplete2);
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 && idle(w), kWait);
+        const QString title = w->brwWebBrowser()->DocumentTitle();
+        QCOMPARE(title, pageTitle(w));
+        QCOMPARE(w->windowTitle(), title.isEmpty() ? address : title);
+    }
+
+    // A script changes the title of a loaded page: the web view knows the new title at
+    // once, the caption takes it when the loading indicator next stops.
+    void titleChangedByAScriptAfterTheLoad()
+    {
+        start(url(u"/a"_s));
+        frmBrowser* w = window(1);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(w), kWait);
+        QCOMPARE(w->windowTitle(), kTitleA);
+        QSignalSpy titles(w->brwWebBrowser(), &WebView::TitleChange);
+
+        struct Step
+        {
+            QString script;
+            QString title;   // the document's own title afterwards
+            QString caption; // once the drive button's indicator has stopped
+        };
+        const QList<Step> steps = {
+            {u"document.title = 'Neu'"_s, u"Neu"_s, u"Neu"_s},
+            {u"document.title = ''"_s, QString(), url(u"/a"_s)},
+            {u"document.title = location.href"_s, url(u"/a"_s), url(u"/a"_s)},
+            {u"document.title = 'Zuletzt'"_s, u"Zuletzt"_s, u"Zuletzt"_s},
+        };
+        for (const Step& s : steps) {
+            const QString before = w->windowTitle();
+            runInPage(w, s.script);
+            QTRY_VERIFY2_WITH_TIMEOUT(!titles.isEmpty() && titles.last().value(0).toString() == s.title,
+                                      qPrintable(s.script), kWait);
+            QCOMPARE(w->brwWebBrowser()->DocumentTitle(), s.title);
+            QCOMPARE(w->windowTitle(), before);
+            clickButton(w, u"Drive"_s);
+            QVERIFY(w->timerActive());
+            QTRY_VERIFY_WITH_TIMEOUT(!w->timerActive(), kWait);
+            QVERIFY2(w->windowTitle() == s.caption, qPrintable(s.script + u": "_s + w->windowTitle()));
+            titles.clear();
+        }
     }
 
     // Pages come back from the engine's back/forward cache, are reloaded or only move to
