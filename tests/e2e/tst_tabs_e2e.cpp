@@ -147,7 +147,7 @@ private Q_SLOTS:
         }
 
         // A click on the first tab brings its page to the front.
-        click(bar->mapToGlobal(bar->tabRect(0).center()));
+        QVERIFY(click(bar->mapToGlobal(bar->tabRect(0).center())));
         QTRY_COMPARE_WITH_TIMEOUT(frame->activeBrowser(), window(1), kWait);
         QCOMPARE(bar->currentIndex(), 0);
         QTRY_COMPARE(window(1)->geometry(), frame->mdiArea()->viewport()->rect());
@@ -155,7 +155,7 @@ private Q_SLOTS:
         // Its close button closes the other one.
         QWidget* close = bar->tabButton(1, QTabBar::RightSide);
         QVERIFY(close);
-        click(close->mapToGlobal(close->rect().center()));
+        QVERIFY(click(close->mapToGlobal(close->rect().center())));
         QTRY_COMPARE_WITH_TIMEOUT(frame->BrowserCount(), qint16(1), kWait);
         QVERIFY(!window(2));
         QCOMPARE(tabTexts(), QStringList{kTitleA});
