@@ -48,6 +48,28 @@ public:
         m_owner = owner;
     }
 
+    // While one of the page's questions is open, the page is inside its own call from
+    // the engine: the view that goes meanwhile leaves it to be deleted afterwards.
+    class Asking
+    {
+    public:
+        explicit Asking(QWebEnginePage* page) : m_page(static_cast<WebEnginePage*>(page))
+        {
+            ++m_page->m_asking;
+        }
+        ~Asking()
+        {
+            if (m_page)
+                --m_page->m_asking;
+        }
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+
+    private:
+        QPointer<WebEnginePage> m_page;
+    };
+    bool asking() const { return m_asking > 0; }
+
 protected:
     QWebEnginePage* createWindow(WebWindowType) override
     {
@@ -70,17 +92,20 @@ protected:
     // the engine behind the frame's back.
     void javaScriptAlert(const QUrl& origin, const QString& msg) override
     {
+        const Asking asking(this);
         if (PageDialogs* d = dialogs())
             d->alert(m_owner, m_dialogState, origin.host(), msg);
     }
     bool javaScriptConfirm(const QUrl& origin, const QString& msg) override
     {
+        const Asking asking(this);
         PageDialogs* d = dialogs();
         return d && d->confirm(m_owner, m_dialogState, origin.host(), msg);
     }
     bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue,
                           QString* result) override
     {
+        const Asking asking(this);
         PageDialogs* d = dialogs();
         return d && d->prompt(m_owner, m_dialogState, origin.host(), msg, defaultValue, result);
     }
@@ -90,6 +115,7 @@ private:
 
     QPointer<WebEngineView> m_owner;
     PageDialogs::PageState m_dialogState;
+    int m_asking = 0;
 };
 
 // A download of the engine, as the download manager sees it.
@@ -330,12 +356,16 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
                 QMetaObject::invokeMethod(
                     this,
                     [this, origin, feature] {
+                        const QPointer<QWebEnginePage> page = m_page;
+                        const WebEnginePage::Asking asking(page);
                         PageDialogs* d = pageDialogs();
+                        // The window may be closed while the question is open.
                         const bool granted = d && d->permission(this, origin.toDisplayString(), int(feature),
                                                                 permissionText(feature));
-                        m_page->setFeaturePermission(origin, feature,
-                                                     granted ? QWebEnginePage::PermissionGrantedByUser
-                                                             : QWebEnginePage::PermissionDeniedByUser);
+                        if (page)
+                            page->setFeaturePermission(origin, feature,
+                                                       granted ? QWebEnginePage::PermissionGrantedByUser
+                                                               : QWebEnginePage::PermissionDeniedByUser);
                     },
                     Qt::QueuedConnection);
             });
@@ -345,9 +375,12 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
 // only passes through to the engine and is wiped here.
 void WebEngineView::answerLogin(const CredentialsRequest& request, QAuthenticator* auth)
 {
+    const WebEnginePage::Asking asking(m_page);
     QString user = auth->user();
     QString password;
-    if (pageDialogs() && pageDialogs()->authenticate(this, request, &user, &password)) {
+    // Nothing of this view is used after the dialog: the window may be closed meanwhile.
+    PageDialogs* d = pageDialogs();
+    if (d && d->authenticate(this, request, &user, &password)) {
         auth->setUser(user);
         auth->setPassword(password);
     } else {
@@ -368,8 +401,15 @@ WebEngineView::~WebEngineView()
     }
     if (m_page) {
         m_view->setPage(nullptr);
-        delete m_page;
+        auto* page = static_cast<WebEnginePage*>(m_page);
         m_page = nullptr;
+        if (page->asking()) {
+            // Still inside one of its questions: deleted once that call has returned.
+            page->setOwner(nullptr);
+            page->deleteLater();
+        } else {
+            delete page;
+        }
     }
 }
 
@@ -448,6 +488,7 @@ void WebEngineView::onCertificateError(const QWebEngineCertificateError& error)
     QMetaObject::invokeMethod(
         this,
         [this, e]() mutable {
+            const WebEnginePage::Asking asking(m_page);
             PageDialogs* d = pageDialogs();
             const bool goOn =
                 d && d->certificateError(this, e.url().host(), certificateText(e.type()), e.isOverridable());
