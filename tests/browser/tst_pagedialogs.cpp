@@ -76,6 +76,42 @@ private Q_SLOTS:
         QCOMPARE(result, value);
     }
 
+    // The login opens where the user types first: the name, or the password when the
+    // name is known already; Tab goes from the name to the password.
+    void loginKeys_data()
+    {
+        QTest::addColumn<QString>("knownUser");
+        QTest::addColumn<QString>("typed"); // \t for Tab
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("no name yet") << QString() << u"bob\tpw"_s << u"bob"_s << u"pw"_s;
+        QTest::newRow("name known") << u"anna"_s << u"geheim"_s << u"anna"_s << u"geheim"_s;
+    }
+    void loginKeys()
+    {
+        QFETCH(QString, knownUser);
+        QFETCH(QString, typed);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        frmBrowser* w = frame->CreateBrowser(QString());
+        whenShown([typed](QDialog* d) {
+            QWindow* win = d->windowHandle();
+            for (const QChar c : typed) {
+                if (c == u'\t')
+                    QTest::keyClick(win, Qt::Key_Tab);
+                else
+                    QTest::keyClick(win, c.toLatin1());
+            }
+            QTest::keyClick(win, Qt::Key_Return);
+        });
+        QString gotUser = knownUser;
+        QString gotPassword;
+        QVERIFY(frame->pageDialogs().authenticate(w->brwWebBrowser(), {u"a.test"_s, u"Intern"_s, false},
+                                                  &gotUser, &gotPassword));
+        QCOMPARE(gotUser, user);
+        QCOMPARE(gotPassword, password);
+    }
+
     // The window is closed as the frame closes it (its deletion comes from the event
     // loop the dialog runs): the dialog ends as cancelled and nothing is left locked.
     void dialogEndsWithItsWindow_data()
