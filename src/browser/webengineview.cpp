@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QAuthenticator>
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -321,6 +322,11 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     setFocusProxy(m_view);
+    // The engine draws the page into a widget of its own, the one that has the focus
+    // while the user is in the page; it gets this view's name.
+    m_view->installEventFilter(this);
+    for (QObject* child : m_view->children())
+        nameRenderWidget(child);
 
     connect(page, &QWebEnginePage::loadStarted, this, &WebEngineView::onLoadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, &WebEngineView::onLoadFinished);
@@ -387,6 +393,22 @@ void WebEngineView::answerLogin(const CredentialsRequest& request, QAuthenticato
         *auth = QAuthenticator(); // refused: the engine shows the server's answer
     }
     password.fill(u'\0');
+}
+
+bool WebEngineView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Polished: the widget is whole by then (when it is added, it is still being made).
+    if (watched == m_view && event->type() == QEvent::ChildPolished)
+        nameRenderWidget(static_cast<QChildEvent*>(event)->child());
+    return WebView::eventFilter(watched, event);
+}
+
+void WebEngineView::nameRenderWidget(QObject* child)
+{
+    auto* w = qobject_cast<QWidget*>(child);
+    if (!w || !w->accessibleName().isEmpty())
+        return;
+    w->setAccessibleName(accessibleName().isEmpty() ? u"Webseite"_s : accessibleName());
 }
 
 WebEngineView::~WebEngineView()

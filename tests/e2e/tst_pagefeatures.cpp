@@ -8,10 +8,12 @@
 #include "browser/pagedialogs.h"
 #include "browser/webengineview.h"
 #include "support/framefixture.h"
+#include "support/keyboardwalk.h"
 #include "support/localserver.h"
 #include "support/menuitems.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
@@ -352,6 +354,31 @@ private Q_SLOTS:
         QVERIFY(s.fx.app.AcceptHandoff); // the frame is not left locked
         frmBrowser* again = s.open(server.url(u"/weiter"_s));
         QTRY_COMPARE_WITH_TIMEOUT(again->brwWebBrowser()->DocumentTitle(), u"Weiter"_s, kWait);
+    }
+
+    // Tab goes from the address field into the page and back, and the page is named
+    // for a screen reader as every other stop is.
+    void tabReachesThePage()
+    {
+        Session s;
+        LocalServer server;
+        server.handler = [](const LocalServer::Request&) {
+            return html("<title>Formular</title><p>Text</p><input id=feld aria-label=Feld>");
+        };
+        QVERIFY(server.start());
+        frmBrowser* w = s.open(server.url(u"/"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(Session::loaded(w), kWait);
+        QVERIFY(s.activate());
+        w->cboAddress()->setFocus();
+        const QList<keyboardwalk::Stop> stops = keyboardwalk::focusChain(s.frame.get());
+        QStringList names;
+        bool inPage = false;
+        for (const keyboardwalk::Stop& stop : stops) {
+            names << keyboardwalk::label(stop.widget) + u'=' + stop.name;
+            inPage = inPage || Session::engine(w)->isAncestorOf(stop.widget);
+        }
+        QVERIFY2(inPage, qPrintable(names.join(u" | "_s)));
+        QVERIFY2(keyboardwalk::nameless(stops).isEmpty(), qPrintable(names.join(u" | "_s)));
     }
 
     void endlessAlertsCanBeSuppressed()
