@@ -210,6 +210,58 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s) + u"\nchain: "_s + chain.join(u" | "_s)));
     }
 
+    // The listed shortcuts, pressed in the shown window that has the keyboard: what the
+    // user sees afterwards.
+    void shortcuts_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("F12: new browser window") << u"frame"_s << QKeySequence(Qt::Key_F12) << u"windows 3"_s;
+        QTest::newRow("Ctrl+F12: the active one closes")
+            << u"frame"_s << QKeySequence(Qt::CTRL | Qt::Key_F12) << u"windows 1"_s;
+        QTest::newRow("Ctrl+F: find bar")
+            << u"frame"_s << QKeySequence(Qt::CTRL | Qt::Key_F) << u"find bar"_s;
+        QTest::newRow("Ctrl++: larger")
+            << u"frame"_s << QKeySequence(Qt::CTRL | Qt::Key_Plus) << u"zoom 110"_s;
+        QTest::newRow("Ctrl+-: smaller")
+            << u"frame"_s << QKeySequence(Qt::CTRL | Qt::Key_Minus) << u"zoom 90"_s;
+        QTest::newRow("F5 in the history: newest first again")
+            << u"history"_s << QKeySequence(Qt::Key_F5) << u"history http://neu.test/"_s;
+    }
+    void shortcuts()
+    {
+        QFETCH(QString, where);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, seen);
+        frmBrowser* b = f->open(u"http://a.test/"_s, u"Seite"_s);
+        f->open(u"http://b.test/"_s, u"Zweite"_s);
+        QWidget* top = frame;
+        frmHistory* history = nullptr;
+        if (where == u"frame"_s) {
+            frame->mdiArea()->setActiveSubWindow(b);
+        } else if (where == u"history"_s) {
+            frame->mn_Historie_Click();
+            history = frame->findChild<frmHistory*>();
+            QVERIFY(history);
+            top = history;
+            frame->AddToHistory(u"http://neu.test/"_s, u"Neu"_s, QDateTime::currentDateTime().addDays(1));
+            menuItem(history, u"mn_SortAdr"_s)->trigger(); // by address: a.test first
+        }
+        QTRY_COMPARE(QGuiApplication::focusWindow(), top->windowHandle());
+        QTest::keyClick(top->windowHandle(), keys[0].key(), keys[0].keyboardModifiers());
+        QString got;
+        if (seen.startsWith(u"windows"_s))
+            got = u"windows "_s + QString::number(frame->colBrowser().size());
+        else if (seen == u"find bar"_s)
+            got = b->findBarVisible() ? u"find bar"_s : u"no find bar"_s;
+        else if (seen.startsWith(u"zoom"_s))
+            got = u"zoom "_s + QString::number(qRound(b->brwWebBrowser()->ZoomFactor() * 100));
+        else if (seen.startsWith(u"history"_s))
+            got = u"history "_s + history->TextMatrix(1, 0);
+        QCOMPARE(got, seen);
+    }
+
     // Every menu of the frame and of the windows it holds: a letter shared by two items
     // only moves the highlight between them, and neither command runs.
     void menuMnemonicsAreUnique()
