@@ -65,7 +65,9 @@ void MDIForm1::buildStatusBar()
     m_timePanel->setObjectName(u"Panel2"_s);
     m_textPanel = new QLabel(m_statusBar);
     m_textPanel->setObjectName(u"Panel3"_s);
-    m_textPanel->setAccessibleName(u"Statustext"_s);
+    // No accessible name: assistive technology reads the text itself (setStatusText).
+    // What the panel is stays in its description; its objectName is how it is found.
+    m_textPanel->setAccessibleDescription(u"Statustext"_s);
     m_textPanel->setTextFormat(Qt::PlainText);
     m_textPanel->setMinimumWidth(1);
     m_textPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -89,6 +91,10 @@ void MDIForm1::updateClock()
 
 void MDIForm1::setStatusText(const QString& text)
 {
+    if (text == m_textPanel->text())
+        return;
+    // Without a name of its own the panel is read as its text, and the label tells
+    // assistive technology of each new one.
     m_textPanel->setText(text);
 }
 
