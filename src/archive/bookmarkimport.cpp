@@ -27,8 +27,8 @@ namespace {
 // No network, no messages on stderr; the tree as compact as libxml2 builds it. The
 // text handed to the parser is always UTF-8 (see utf8Text), so its own guessing from
 // the META line stays off.
-constexpr int kParseOptions =
-    HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC;
+constexpr int kParseOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                              HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NOBLANKS;
 
 // ---------------------------------------------------------------- bytes and code pages
 
@@ -113,6 +113,20 @@ QByteArray attribute(const xmlNode* n, const char* name)
         const QByteArray out(value ? reinterpret_cast<const char*>(value) : "");
         xmlFree(value);
         return out;
+    }
+    return {};
+}
+
+// The address of a link, trimmed; empty when it has none. The parser names
+// attributes in lower case.
+QString href(const xmlNode* n)
+{
+    for (const xmlAttr* a = n->properties; a; a = a->next) {
+        if (std::strcmp(reinterpret_cast<const char*>(a->name), "href") != 0)
+            continue;
+        if (a->children && !a->children->next && a->children->content)
+            return QString::fromUtf8(reinterpret_cast<const char*>(a->children->content)).trimmed();
+        return QString::fromUtf8(attribute(n, "href")).trimmed();
     }
     return {};
 }
@@ -348,16 +362,21 @@ public:
             else if (t.startsWith(u'\r') || t.startsWith(u'\n'))
                 i = 1;
         }
+        qsizetype from = i;
         for (; i < t.size(); ++i) {
             const QChar c = t[i];
-            if (c == u'\r' || c == u'\n') {
-                if (c == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n')
-                    ++i;
-                m_out += u"\r\n"_s;
-                m_rawBreakEnd = m_out.size();
-            } else {
-                m_out += c;
-            }
+            if (c != u'\r' && c != u'\n')
+                continue;
+            m_out.append(t.mid(from, i - from));
+            if (c == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n')
+                ++i;
+            m_out.append(u"\r\n");
+            m_rawBreakEnd = m_out.size();
+            from = i + 1;
+        }
+        if (from < t.size()) {
+            m_out.append(t.mid(from));
+            m_rawBreakEnd = -1;
         }
     }
     void lineBreak()
@@ -523,9 +542,9 @@ private:
         m_header = -1;
         m_last = Last::None;
         const QString titel = lineOf(n);
-        const QString href = QString::fromUtf8(attribute(n, "href")).trimmed();
+        const QString address = href(n);
         const int folder = current();
-        if (href.isEmpty()) {
+        if (address.isEmpty()) {
             if (!titel.isEmpty() || n->properties)
                 m_out.notes << u"Eintrag "_s + quotedLabel(titel) + u" in "_s +
                                    quotedLabel(folder >= 0 ? m_entries[folder].folder.name
@@ -534,7 +553,7 @@ private:
             return;
         }
         ImportedFolder& target = folderAt(folder);
-        target.bookmarks.append(ImportedBookmark{titel, storedAddress(href), {}});
+        target.bookmarks.append(ImportedBookmark{titel, storedAddress(address), {}});
         m_last = Last::Bookmark;
         m_lastIndex = folder;
     }
@@ -684,6 +703,16 @@ Applied apply(Book& book, const Parsed& parsed)
             taken.insert(t->DirName());
     }
 
+    // The folders first, then their bookmarks: every folder added before the heap is
+    // full of bookmarks keeps adding them cheap.
+    struct Added
+    {
+        std::shared_ptr<Thema> thema;
+        QString name;
+        QStringList notes; // about the folder itself, listed before its bookmarks
+    };
+    QList<Added> added;
+    QStringList skipped;
     const qsizetype width = archivefiles::DirNameWidth;
     for (qsizetype f = 0; f < parsed.folders.size(); ++f) {
         const ImportedFolder& source = parsed.folders[f];
@@ -697,43 +726,49 @@ Applied apply(Book& book, const Parsed& parsed)
         }
         if (name != base)
             changes << u"heißt \u201E"_s + name + u"\u201C, da es den Namen schon gibt"_s;
+        QStringList notes;
         if (!changes.isEmpty())
-            out.notes << u"Ordner "_s + quotedLabel(source.name) + u": "_s + changes.join(u"; "_s);
+            notes << u"Ordner "_s + quotedLabel(source.name) + u": "_s + changes.join(u"; "_s);
 
         const int after = book.colThema() ? book.colThema()->Count() : 0;
-        const EditResult added = book.AddThema(name, after);
-        if (!added) {
-            const QString reason = added.error.section(u'\n', 0, 0);
+        const EditResult result = book.AddThema(name, after);
+        if (!result) {
+            const QString reason = result.error.section(u'\n', 0, 0);
             for (qsizetype g = f; g < parsed.folders.size(); ++g) {
-                const ImportedFolder& skipped = parsed.folders[g];
-                out.notes << u"Ordner "_s + quotedLabel(skipped.name) + u" mit "_s +
-                                 counted(int(skipped.bookmarks.size()), u"Bookmark"_s, u"Bookmarks"_s) +
-                                 u" übersprungen"_s + (reason.isEmpty() ? QString() : u": "_s + reason);
+                const ImportedFolder& left = parsed.folders[g];
+                skipped << u"Ordner "_s + quotedLabel(left.name) + u" mit "_s +
+                               counted(int(left.bookmarks.size()), u"Bookmark"_s, u"Bookmarks"_s) +
+                               u" übersprungen"_s + (reason.isEmpty() ? QString() : u": "_s + reason);
             }
             break;
         }
         taken.insert(name);
-        ++out.folders;
         if (out.firstPosition == 0)
-            out.firstPosition = added.position;
+            out.firstPosition = result.position;
+        added.append({book.colThema()->Item(result.position), name, notes});
+    }
 
-        const auto thema = book.colThema()->Item(added.position);
+    for (qsizetype f = 0; f < added.size(); ++f) {
+        const ImportedFolder& source = parsed.folders[f];
+        const Added& target = added[f];
+        out.notes += target.notes;
         auto col = std::make_shared<BookmarkCollection>();
         col->reserve(int(qMin<qsizetype>(source.bookmarks.size(), archivefiles::MaxRecords)));
         qsizetype i = 0;
         for (; i < source.bookmarks.size() && col->Count() < archivefiles::MaxRecords; ++i) {
             const ImportedBookmark& b = source.bookmarks[i];
-            const QString what =
-                u"Bookmark "_s + quotedLabel(b.titel) + u" in "_s + quotedLabel(name) + u": "_s;
+            const auto what = [&] {
+                return u"Bookmark "_s + quotedLabel(b.titel) + u" in "_s + quotedLabel(target.name) + u": "_s;
+            };
             QString url = codepage::canHold(b.url) ? b.url : codepage::storableAddress(b.url);
             if (url.isEmpty()) {
-                out.notes << what + u"übersprungen, die Adresse enthält Zeichen (\u201E"_s +
+                out.notes << what() + u"übersprungen, die Adresse enthält Zeichen (\u201E"_s +
                                  codepage::unheldCharacters(b.url) +
                                  u"\u201C), die das Archiv nicht speichern kann"_s;
                 continue;
             }
             if (url.size() > archivefiles::UrlWidth) {
-                out.notes << what + u"übersprungen, die Adresse ist länger als "_s +
+                out.notes << what() + u"übersprungen, die Adresse ist länger als "_s +
                                  QString::number(archivefiles::UrlWidth) + u" Zeichen"_s;
                 continue;
             }
@@ -743,7 +778,7 @@ Applied apply(Book& book, const Parsed& parsed)
             fit(titel, archivefiles::TitelWidth, u"Titel"_s, u"im Titel"_s, bookmarkChanges);
             fit(info, archivefiles::InfoWidth, u"Beschreibung"_s, u"in der Beschreibung"_s, bookmarkChanges);
             if (!bookmarkChanges.isEmpty())
-                out.notes << what + bookmarkChanges.join(u"; "_s);
+                out.notes << what() + bookmarkChanges.join(u"; "_s);
             auto mark = std::make_shared<Bookmark>();
             mark->setNr(qint16(col->Count() + 1));
             mark->setTitel(std::move(titel));
@@ -752,17 +787,19 @@ Applied apply(Book& book, const Parsed& parsed)
             col->Add(std::move(mark));
         }
         if (i < source.bookmarks.size())
-            out.notes << u"Ordner "_s + quotedLabel(name) + u": "_s +
+            out.notes << u"Ordner "_s + quotedLabel(target.name) + u": "_s +
                              counted(int(source.bookmarks.size() - i), u"Bookmark"_s, u"Bookmarks"_s) +
                              u" übersprungen, ein Ordner fasst höchstens "_s +
                              QString::number(archivefiles::MaxRecords);
+        ++out.folders;
         out.bookmarks += col->Count();
         if (col->Count() > 0) {
-            thema->setItCounter(qint16(col->Count()));
-            thema->setColBookmark(std::move(col));
+            target.thema->setItCounter(qint16(col->Count()));
+            target.thema->setColBookmark(std::move(col));
         }
-        thema->setIsEdit(true);
+        target.thema->setIsEdit(true);
     }
+    out.notes += skipped;
     if (out.folders > 0)
         book.setIsEdit(true);
     return out;

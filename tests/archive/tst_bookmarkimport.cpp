@@ -319,6 +319,7 @@ private Q_SLOTS:
         QTest::newRow("<br> alone") << QByteArray("<DD>Eins<br>Zwei") << u"Eins\r\nZwei"_s;
         QTest::newRow("markup and references")
             << QByteArray("<DD>a <b>fett</b> &lt;x&gt;") << u"a fett <x>"_s;
+        QTest::newRow("blank between markup") << QByteArray("<DD>a <b>b</b> <i>c</i>\n") << u"a b c"_s;
         QTest::newRow("before a rule") << QByteArray("<DD>Eins\n<HR>") << u"Eins"_s;
     }
     void descriptions()
