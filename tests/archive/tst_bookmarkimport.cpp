@@ -237,6 +237,21 @@ private Q_SLOTS:
                            u"B Datei | /home/jörg/a b.html | "_s, u"B Laufwerk | C:\\Doks\\x.html | "_s,
                            u"F Leer"_s}
             << QStringList{};
+
+        // A heading without a name, a list without a heading (its bookmarks stay in the
+        // folder around it), and a folder that holds folders only, which lives on in
+        // its children's path.
+        QTest::newRow("structure") << QByteArray(
+                                          "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+                                          "<DT><H3></H3>\n<DL><p>\n<DT><A HREF=\"http://a/\">A</A>\n"
+                                          "<DL><p>\n<DT><A HREF=\"http://b/\">B</A>\n</DL><p>\n</DL><p>\n"
+                                          "<DT><H3>Nur Ordner</H3>\n<DL><p>\n<DT><H3>Kind</H3>\n<DL><p>\n"
+                                          "<DT><A HREF=\"http://c/\">C</A>\n</DL><p>\n</DL><p>\n</DL>\n")
+                                   << u"/tmp/y.htm"_s
+                                   << QStringList{u"F Neuer Ordner"_s, u"B A | http://a/ | "_s,
+                                                  u"B B | http://b/ | "_s, u"F Nur Ordner / Kind"_s,
+                                                  u"B C | http://c/ | "_s}
+                                   << QStringList{};
     }
     void layouts()
     {
@@ -405,16 +420,17 @@ private Q_SLOTS:
                          u"F "_s + QString(200, u'N')}));
         const QString t = u"\u201E"_s + QString(57, u't') + u"...\u201C"_s;
         const QString n = u"\u201E"_s + QString(57, u'N') + u"...\u201C"_s;
-        QCOMPARE(applied.notes,
-                 (QStringList{
-                     u"Ordner \u201EReisen\u201C: heißt \u201EReisen (2)\u201C, da es den Namen schon gibt"_s,
-                     u"Bookmark "_s + t +
-                         u" in \u201EReisen (2)\u201C: Titel auf 200 Zeichen gekürzt; Beschreibung auf 320 Zeichen gekürzt"_s,
-                     u"Bookmark \u201ELächeln \u263A\u201C in \u201EReisen (2)\u201C: Zeichen \u201E\u263A\u201C im Titel durch \u201E?\u201C ersetzt"_s,
-                     u"Bookmark \u201ELang\u201C in \u201EReisen (2)\u201C: übersprungen, die Adresse ist länger als 200 Zeichen"_s,
-                     u"Bookmark \u201EOhne Form\u201C in \u201EReisen (2)\u201C: übersprungen, die Adresse enthält Zeichen (\u201E\u263A\u201C), die das Archiv nicht speichern kann"_s,
-                     u"Ordner \u201EReisen\u201C: heißt \u201EReisen (3)\u201C, da es den Namen schon gibt"_s,
-                     u"Ordner "_s + n + u": Name auf 200 Zeichen gekürzt"_s}));
+        QCOMPARE(
+            applied.notes,
+            (QStringList{
+                u"Ordner \u201EReisen\u201C: heißt \u201EReisen (2)\u201C, da es den Namen schon gibt"_s,
+                u"Bookmark "_s + t +
+                    u" in \u201EReisen (2)\u201C: Titel auf 200 Zeichen gekürzt; Beschreibung auf 320 Zeichen gekürzt"_s,
+                u"Bookmark \u201ELächeln \u263A\u201C in \u201EReisen (2)\u201C: Zeichen \u201E\u263A\u201C im Titel durch \u201E?\u201C ersetzt"_s,
+                u"Bookmark \u201ELang\u201C in \u201EReisen (2)\u201C: übersprungen, die Adresse ist länger als 200 Zeichen"_s,
+                u"Bookmark \u201EOhne Form\u201C in \u201EReisen (2)\u201C: übersprungen, die Adresse enthält Zeichen (\u201E\u263A\u201C), die das Archiv nicht speichern kann"_s,
+                u"Ordner \u201EReisen\u201C: heißt \u201EReisen (3)\u201C, da es den Namen schon gibt"_s,
+                u"Ordner "_s + n + u": Name auf 200 Zeichen gekürzt"_s}));
         // Marked changed, numbered for the tree, and nothing written.
         QVERIFY(book->IsEdit());
         const auto added = book->colThema()->Item(3);
