@@ -374,8 +374,15 @@ private Q_SLOTS:
         QCOMPARE(fx->app.AppPref->HistoryRows(), qint16(50));
         QCOMPARE(frame->BrowserCount(), qint16(1));
         QVERIFY(frame->close());
-        QCOMPARE(fx->platform.boxes.size(), 1);
-        QCOMPARE(fx->platform.boxes[0].title, u"Meldung"_s);
+        // The session that cannot be written is told once, at start; the preferences at
+        // the end.
+        QStringList told;
+        for (const auto& box : fx->platform.boxes) {
+            QCOMPARE(box.title, u"Meldung"_s);
+            told << box.text.section(u'\n', 0, 0);
+        }
+        QCOMPARE(told, QStringList({u"Die Sitzung konnte nicht gespeichert werden."_s,
+                                    u"Die Einstellungen konnten nicht gespeichert werden."_s}));
     }
 };
 
