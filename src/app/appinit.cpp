@@ -3,6 +3,7 @@
 #include "app/handoff.h"
 #include "app/mdiform1.h"
 #include "app/sessionkeeper.h"
+#include "browser/frmbrowser.h"
 #include "core/filestore.h"
 #include "core/twips.h"
 #include "frame/appglobals.h"
@@ -129,13 +130,14 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
         frame->sessionKeeper().restore(lastWindows, session.activeWindow());
     if (firstWindow) {
         frame->NewBrowser(cmdLine); // empty: the home address
-        // Beside the session's windows it opens as they are; alone it fills the frame.
-        if (!restore) {
-            if (QMdiSubWindow* active = frame->mdiArea()->activeSubWindow())
-                active->showMaximized();
-            else if (!frame->mdiArea()->subWindowList().isEmpty())
-                frame->mdiArea()->subWindowList().last()->showMaximized();
-        }
+        // Beside the session's windows it opens as they are, the current one; alone it
+        // fills the frame.
+        if (restore && !frame->colBrowser().isEmpty())
+            frame->mdiArea()->setActiveSubWindow(frame->colBrowser().last().second.data());
+        else if (QMdiSubWindow* active = frame->mdiArea()->activeSubWindow())
+            active->showMaximized();
+        else if (!frame->mdiArea()->subWindowList().isEmpty())
+            frame->mdiArea()->subWindowList().last()->showMaximized();
     }
     // Only now the file says "running", with the windows just opened: a crash before
     // this point leaves the last session to be asked about again.

@@ -303,6 +303,18 @@ private Q_SLOTS:
         QuietPeer peer(name, tellsCaptions ? std::optional<QStringList>(QStringList{fx->app.AppTitle})
                                            : std::nullopt);
         QVERIFY(peer.listening());
+        // A session left by a crash: a second start neither asks about it nor writes it.
+        SessionData crashed;
+        crashed.running = true;
+        crashed.windows = {SessionWindow{u"http://a.test/"_s, SessionWindow::Normal, QRect(0, 0, 6000, 4500)}};
+        crashed.active = 0;
+        const QString sessionPath = QDir(fx->app.AppPath).filePath(u"Sitzung.json"_s);
+        {
+            QFile f(sessionPath);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(crashed.toJson());
+        }
+        const QFileInfo sessionBefore(sessionPath);
         bool warmedUp = false;
         fx->app.warmUpWebView = [&] { warmedUp = true; };
 
@@ -314,6 +326,12 @@ private Q_SLOTS:
         QVERIFY(fx->app.SecondInstance);
         QVERIFY(fx->app.HandoffFailed); // the program ends with a failure status
         QVERIFY(!warmedUp);
+        QVERIFY(fx->platform.boxes.isEmpty());
+        QVERIFY(!fx->app.AppSession);
+        QFile session(sessionPath);
+        QVERIFY(session.open(QIODevice::ReadOnly));
+        QCOMPARE(session.readAll(), crashed.toJson());
+        QCOMPARE(QFileInfo(sessionPath).lastModified(), sessionBefore.lastModified());
         const QString what = commandLine.isEmpty() ? u"das Fenster wurde nicht nach vorn geholt"_s
                                                    : u"die Adresse wurde nicht übergeben"_s;
         QCOMPARE(
