@@ -306,7 +306,8 @@ private Q_SLOTS:
         // A session left by a crash: a second start neither asks about it nor writes it.
         SessionData crashed;
         crashed.running = true;
-        crashed.windows = {SessionWindow{u"http://a.test/"_s, SessionWindow::Normal, QRect(0, 0, 6000, 4500)}};
+        crashed.windows = {
+            SessionWindow{u"http://a.test/"_s, SessionWindow::Normal, QRect(0, 0, 6000, 4500)}};
         crashed.active = 0;
         const QString sessionPath = QDir(fx->app.AppPath).filePath(u"Sitzung.json"_s);
         {

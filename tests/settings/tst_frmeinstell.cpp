@@ -291,7 +291,8 @@ private Q_SLOTS:
             windowinput::key(d.Check5, Qt::Key_Space);
             QCOMPARE(d.Check5->isChecked(), !before);
         } else {
-            QTest::mouseClick(windowinput::windowOf(&d), Qt::LeftButton, {}, d.Standard->mapTo(&d, QPoint(5, 5)));
+            QTest::mouseClick(windowinput::windowOf(&d), Qt::LeftButton, {},
+                              d.Standard->mapTo(&d, QPoint(5, 5)));
             QVERIFY(!d.Check5->isChecked());
         }
         if (action.endsWith(u"fail"))
