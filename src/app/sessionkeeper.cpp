@@ -45,9 +45,12 @@ void SessionKeeper::watch(frmBrowser* window)
     update();
 }
 
-void SessionKeeper::noteNormalGeometry(frmBrowser* window)
+void SessionKeeper::noteNormalGeometry(frmBrowser* window, bool placed)
 {
-    if (isNormal(window))
+    // Until the frame shows it, a window has the size it was made with, no place of
+    // its own: unless it was placed on purpose, a window never seen in the normal
+    // state has no geometry to return to, and comes back where the frame puts it.
+    if (isNormal(window) && (placed || window->isVisible()))
         m_normal.insert(window, window->geometry());
 }
 
@@ -75,7 +78,7 @@ QList<SessionWindow> SessionKeeper::windows(int* active) const
             continue;
         if (w == current)
             *active = int(out.size());
-        const QRect px = m_normal.value(w, w->geometry());
+        const QRect px = m_normal.value(w);
         const int state = w->isMinimized()   ? SessionWindow::Minimised
                           : w->isMaximized() ? SessionWindow::Maximised
                                              : SessionWindow::Normal;
@@ -114,7 +117,7 @@ void SessionKeeper::restore(const QList<SessionWindow>& windows, int active)
         if (w && g.width() > 0 && g.height() > 0) {
             w->setGeometry(twips::toPixels(g.x(), dpi), twips::toPixels(g.y(), dpi),
                            twips::toPixels(g.width(), dpi), twips::toPixels(g.height(), dpi));
-            noteNormalGeometry(w);
+            noteNormalGeometry(w, true);
         }
         opened << w;
     }

@@ -44,10 +44,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void noteNormalGeometry(frmBrowser* window);
+    void noteNormalGeometry(frmBrowser* window, bool placed = false);
 
     MDIForm1& m_frame;
-    // Pixels, each window's geometry while it was last neither minimised nor maximised.
+    // Pixels, each window's geometry while it was last neither minimised nor maximised
+    // (none yet: an empty rectangle in the session).
     QHash<const QObject*, QRect> m_normal;
     bool m_held = false;
     bool m_failureConnected = false;

@@ -23,7 +23,8 @@
 #include <optional>
 
 // One browser window. Geometry in twips, within the frame's client area; for a window
-// that is minimised or maximised it is the geometry it returns to.
+// that is minimised or maximised it is the geometry it returns to. An empty one (a
+// window that was never shown in the normal state) leaves the place to the frame.
 struct SessionWindow
 {
     enum State { Normal = 0, Minimised = 1, Maximised = 2 };

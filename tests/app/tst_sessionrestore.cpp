@@ -192,6 +192,9 @@ private Q_SLOTS:
             addresses << w.address;
         QCOMPARE(addresses, opened);
         QCOMPARE(now->active, int(opened.size()) - 1);
+        // The start window was maximised before it was ever seen: no geometry of its own.
+        if (opened == QStringList{u"http://home/"_s})
+            QVERIFY(now->windows[0].geometry.isEmpty());
 
         // A normal end clears the flag and keeps the windows for the next start.
         QVERIFY(frame->close());
@@ -218,6 +221,8 @@ private Q_SLOTS:
                                     SessionWindow{u"http://b/"_s, SessionWindow::Maximised, b},
                                     normalAt(u"http://c/"_s, c)}
             << 1;
+        QTest::newRow("maximised, never seen normal")
+            << QList<SessionWindow>{SessionWindow{u"http://a/"_s, SessionWindow::Maximised, QRect()}} << 0;
         QTest::newRow("the first active")
             << QList<SessionWindow>{normalAt(u"http://a/"_s, a), normalAt(u"http://b/"_s, b)} << 0;
     }
@@ -246,15 +251,15 @@ private Q_SLOTS:
                 QCOMPARE(w->geometry(), toPixels(windows[i].geometry, dpi));
         }
         QCOMPARE(frame->activeBrowser(), frame->colBrowser()[active].second.data());
-        if (windows[active].state == SessionWindow::Maximised) {
-            frame->activeBrowser()->showNormal();
-            QCOMPARE(frame->activeBrowser()->geometry(), toPixels(windows[active].geometry, dpi));
-        }
-        // And the session holds them as they came back.
-        frame->sessionKeeper().update();
+        // The session holds them as they came back.
         QCOMPARE(fx->app.AppSession->activeWindow(), active);
         for (qsizetype i = 0; i < windows.size(); ++i)
             QCOMPARE(fx->app.AppSession->windows()[i].geometry, windows[i].geometry);
+        // A maximised one returns to its own geometry, if it had one.
+        if (windows[active].state == SessionWindow::Maximised && !windows[active].geometry.isEmpty()) {
+            frame->activeBrowser()->showNormal();
+            QCOMPARE(frame->activeBrowser()->geometry(), toPixels(windows[active].geometry, dpi));
+        }
     }
 
     // What the frame tells the session: addresses reached, moves, sizes, states, the
