@@ -126,6 +126,8 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
     frame->setAppTitle(app.AppTitle);
     if (app.AppPref->MdiState() == 2)
         frame->setWindowState(Qt::WindowMaximized);
+    // Tabs or windows, as the frame was left.
+    frame->setTabbedView(session.TabbedView());
     if (restore)
         frame->sessionKeeper().restore(lastWindows, session.activeWindow());
     if (firstWindow) {

@@ -33,6 +33,10 @@ bool isNormal(const QWidget* w)
 SessionKeeper::SessionKeeper(MDIForm1& frame) : QObject(&frame), m_frame(frame)
 {
     connect(frame.mdiArea(), &QMdiArea::subWindowActivated, this, [this] { update(); });
+    connect(&frame, &MDIForm1::tabbedViewChanged, this, [this](bool on) {
+        if (SessionStore* session = m_frame.app().AppSession.get())
+            session->setTabbedView(on);
+    });
 }
 
 void SessionKeeper::watch(frmBrowser* window)

@@ -1,7 +1,7 @@
 #pragma once
 // The frame's side of the session: tells AppSession which browser windows are open
-// (address, state, geometry, order, the active one) whenever that changes, and reopens
-// the windows of a session at start-up.
+// (address, state, geometry, order, the active one) and whether they show as tabs
+// whenever that changes, and reopens the windows of a session at start-up.
 
 #include "core/fileresult.h"
 #include "settings/sessionstore.h"

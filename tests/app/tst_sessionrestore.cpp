@@ -10,6 +10,7 @@
 #include "support/appfixture.h"
 #include "support/framefixture.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -260,6 +261,43 @@ private Q_SLOTS:
             frame->activeBrowser()->showNormal();
             QCOMPARE(frame->activeBrowser()->geometry(), toPixels(windows[active].geometry, dpi));
         }
+    }
+
+    // Tabs or windows: the frame starts as it was left, with or without the windows,
+    // and the session follows the menu's "&Registerkarten".
+    void tabbedViewIsKept_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("with the last windows") << true;
+        QTest::newRow("with the start window") << false;
+    }
+    void tabbedViewIsKept()
+    {
+        QFETCH(bool, restore);
+        storePref(true);
+        SessionData d;
+        d.restoreLastSession = restore;
+        d.tabbedView = true;
+        d.windows = {normalAt(u"http://a/"_s, QRect(0, 0, 6000, 4500)),
+                     normalAt(u"http://b/"_s, QRect(300, 300, 6000, 4500))};
+        d.active = 0;
+        storeSession(d);
+
+        std::unique_ptr<MDIForm1> frame(AppInit::Main(fx->app, QString()));
+        QVERIFY(frame);
+        QVERIFY(frame->tabbedView());
+        QCOMPARE(frame->colBrowser().size(), restore ? 2 : 1);
+        auto* tabs = frame->findChild<QAction*>(u"mn_Registerkarten"_s);
+        QVERIFY(tabs && tabs->isChecked());
+        tabs->trigger();
+        QVERIFY(!frame->tabbedView());
+        QVERIFY(!fx->app.AppSession->TabbedView());
+        tabs->trigger();
+        tabs->trigger();
+        QVERIFY(frame->close());
+        const std::optional<SessionData> ended = SessionData::fromJson(fileBytes(sessionPath()));
+        QVERIFY(ended);
+        QVERIFY(!ended->tabbedView);
     }
 
     // What the frame tells the session: addresses reached, moves, sizes, states, the
