@@ -34,6 +34,7 @@ frmBook::frmBook(Frame& frame) : QMainWindow(frame.widget(), Qt::Window), m_fram
     m_images.insert(u"OpenDir"_s, st->standardIcon(QStyle::SP_DirOpenIcon));
     m_images.insert(tagOf(NodeKind::Bookmark), st->standardIcon(QStyle::SP_FileLinkIcon));
     m_images.insert(tagOf(NodeKind::Root), st->standardIcon(QStyle::SP_DriveHDIcon));
+    m_images.insert(deadImage(), deadIcon(m_images.value(tagOf(NodeKind::Bookmark))));
 
     m_tree = new ArchiveTree(this);
     m_tree->setObjectName(u"TreeView1"_s);
@@ -227,7 +228,9 @@ void frmBook::mn_Laden_Click()
             QList<QTreeWidgetItem*> children;
             children.reserve(bookmarks->Count());
             for (const auto& b : *bookmarks) {
-                QTreeWidgetItem* n = m_tree->makeNode(numberedKey(prefix, b->Nr()), b->Titel(), urlTag);
+                const bool dead = !m_dead.isEmpty() && isMarkedDead(*t, *b);
+                QTreeWidgetItem* n =
+                    m_tree->makeNode(numberedKey(prefix, b->Nr()), b->Titel(), dead ? deadImage() : urlTag);
                 if (!n)
                     continue;
                 ArchiveTree::setTag(n, urlTag);
