@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -27,14 +28,26 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
 };
 
-// The proxy the desktop or the environment names for each address.
+// The proxy the desktop or the environment names for each address. Asking the system
+// can cost more than the request itself (a proxy configuration script, say), so the
+// answer is kept per scheme, host and port for the life of the checker.
 class SystemProxy : public QNetworkProxyFactory
 {
 public:
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
     {
-        return systemProxyForQuery(query);
+        const QUrl& u = query.url();
+        const QString key = u.scheme() + u'|' + u.host().toLower() + u'|' + QString::number(u.port());
+        const QMutexLocker lock(&m_mutex);
+        auto it = m_known.find(key);
+        if (it == m_known.end())
+            it = m_known.insert(key, systemProxyForQuery(query));
+        return *it;
     }
+
+private:
+    QMutex m_mutex; // asked from the network threads too
+    QHash<QString, QList<QNetworkProxy>> m_known;
 };
 
 bool isWeb(const QUrl& url)
@@ -181,6 +194,10 @@ LinkCheck::LinkCheck(QObject* parent) : QObject(parent), m_nam(new QNetworkAcces
     m_nam->setCookieJar(new NoCookies(m_nam));
     m_nam->setProxyFactory(new SystemProxy);
     m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    m_deadline->setTimerType(Qt::PreciseTimer);
+    connect(m_deadline, &QTimer::timeout, this, &LinkCheck::expire);
     // Not answering leaves the request without credentials: it ends with its 401 or 407.
 }
 
@@ -194,10 +211,10 @@ void LinkCheck::cancel()
     ++m_generation;
     for (Job* j : std::as_const(m_jobs)) {
         dropReply(*j);
-        delete j->deadline;
         delete j;
     }
     m_jobs.clear();
+    m_deadline->stop();
     m_byReply.clear();
     m_hosts.clear();
     m_hostOrder.clear();
@@ -270,15 +287,32 @@ void LinkCheck::startJob(int index, const QString& host, const QUrl& url)
     j->index = index;
     j->host = host;
     j->url = url;
-    j->deadline = new QTimer(this);
-    j->deadline->setSingleShot(true);
-    connect(j->deadline, &QTimer::timeout, this, [this, j] {
-        finishJob(*j, outcome(LinkVerdict::Timeout));
-        pump();
-    });
-    j->deadline->start(m_timeoutMs);
+    j->deadline = QDeadlineTimer(m_timeoutMs, Qt::PreciseTimer);
     m_jobs << j;
+    if (!m_deadline->isActive())
+        armDeadline();
     send(*j);
+}
+
+// One timer for all jobs, set for the oldest: every job has the same time, so none runs
+// out before it. A job that ends early leaves the timer be; it is set anew when it fires.
+void LinkCheck::armDeadline()
+{
+    if (m_jobs.isEmpty())
+        m_deadline->stop();
+    else
+        m_deadline->start(int(qMax<qint64>(0, m_jobs.first()->deadline.remainingTime())));
+}
+
+void LinkCheck::expire()
+{
+    const quint64 generation = m_generation;
+    while (!m_jobs.isEmpty() && m_jobs.first()->deadline.hasExpired() && generation == m_generation)
+        finishJob(*m_jobs.first(), outcome(LinkVerdict::Timeout));
+    if (generation != m_generation)
+        return;
+    armDeadline();
+    pump();
 }
 
 void LinkCheck::send(Job& j)
@@ -378,7 +412,6 @@ void LinkCheck::finishJob(Job& j, const LinkOutcome& o)
     if (auto it = m_hosts.find(j.host); it != m_hosts.end())
         --it->running;
     const int index = j.index;
-    j.deadline->deleteLater();
     delete &j;
     report(index, o);
 }

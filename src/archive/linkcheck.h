@@ -10,6 +10,7 @@
 // address given timeoutMs() for all its hops. cancel() (and the destructor) aborts every
 // request at once, so nothing of a check is left running.
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -108,7 +109,7 @@ private:
         bool permanentSoFar = true; // every hop up to now was permanent
         QUrl permanentTarget;
         QNetworkReply* reply = nullptr;
-        QTimer* deadline = nullptr;
+        QDeadlineTimer deadline;
     };
     struct Host
     {
@@ -118,6 +119,8 @@ private:
     };
 
     void pump();
+    void expire();
+    void armDeadline();
     void startJob(int index, const QString& host, const QUrl& url);
     void send(Job& job);
     void answered(QNetworkReply* reply);
@@ -131,7 +134,8 @@ private:
     QHash<QString, Host> m_hosts;
     QList<QString> m_hostOrder; // hosts with entries still waiting, taken in turn
     QHash<QNetworkReply*, Job*> m_byReply;
-    QList<Job*> m_jobs;
+    QList<Job*> m_jobs; // in the order they started, so the first runs out first
+    QTimer* m_deadline = nullptr;
     int m_done = 0;
     bool m_running = false;
     bool m_pumpQueued = false;
