@@ -2,7 +2,8 @@
 // 127.0.0.5), against a floor of the same number of bare HEAD requests through a
 // QNetworkAccessManager with the same limits (8 at once, 2 per host). The servers run
 // in a thread of their own, as a remote server would, and answer 200 at once with
-// keep-alive. Product and floor rounds alternate; medians and their ratio are printed.
+// keep-alive. Product and floor take turns, the one going first changing every round;
+// medians, their ratio and the median of the rounds' own ratios (paired) are printed.
 //
 // Then one check of a real-world-sized archive: 1,204 addresses with mixed answers
 // (fine, moved, gone, failing, HEAD refused, no answer at all, refused connections,
@@ -167,19 +168,24 @@ double floorRun(const QStringList& addresses)
     return t.nsecsElapsed() / 1e6;
 }
 
-double productRun(const QStringList& addresses, int* problems = nullptr, int timeoutMs = 15000)
+// problems: how many were found; answered: when the last answer that was not a
+// timeout came, in ms.
+double productRun(const QStringList& addresses, int* problems = nullptr, double* answered = nullptr)
 {
     QList<LinkCheckEntry> entries;
     for (const QString& a : addresses)
         entries << LinkCheckEntry{u"Ordner"_s, u"Titel"_s, a};
     LinkCheck check;
-    check.setTimeoutMs(timeoutMs);
     QEventLoop loop;
     int bad = 0;
-    QObject::connect(&check, &LinkCheck::checked, &check,
-                     [&bad](int, const LinkOutcome& o) { bad += o.isProblem(); });
-    QObject::connect(&check, &LinkCheck::finished, &loop, &QEventLoop::quit);
+    double last = 0;
     QElapsedTimer t;
+    QObject::connect(&check, &LinkCheck::checked, &check, [&](int, const LinkOutcome& o) {
+        bad += o.isProblem();
+        if (o.verdict != LinkVerdict::Timeout)
+            last = t.nsecsElapsed() / 1e6;
+    });
+    QObject::connect(&check, &LinkCheck::finished, &loop, &QEventLoop::quit);
     t.start();
     check.start(entries);
     loop.exec();
@@ -188,6 +194,8 @@ double productRun(const QStringList& addresses, int* problems = nullptr, int tim
         std::fprintf(stderr, "the check ended after %d of %d\n", check.done(), int(addresses.size()));
     if (problems)
         *problems = bad;
+    if (answered)
+        *answered = last;
     return ms;
 }
 
@@ -212,15 +220,26 @@ int main(int argc, char** argv)
 
     productRun(addresses.mid(0, 50)); // warm up both paths once
     floorRun(addresses.mid(0, 50));
-    std::vector<double> product, floor;
+    std::vector<double> product, floor, paired;
     for (int r = 0; r < kRounds; ++r) {
-        product.push_back(productRun(addresses));
-        floor.push_back(floorRun(addresses));
+        // The one that goes first changes every round.
+        double p = 0, f = 0;
+        if (r % 2 == 0) {
+            p = productRun(addresses);
+            f = floorRun(addresses);
+        } else {
+            f = floorRun(addresses);
+            p = productRun(addresses);
+        }
+        product.push_back(p);
+        floor.push_back(f);
+        paired.push_back(p / f);
     }
     const double p = median(product), f = median(floor);
     std::printf("address check, %d addresses on %d hosts, 8 at once, 2 per host, %d rounds\n", kAddresses,
                 kHosts, kRounds);
-    std::printf("  product median %.1f ms, floor median %.1f ms, ratio %.2f (goal <= 1.30)\n", p, f, p / f);
+    std::printf("  product median %.1f ms, floor median %.1f ms, ratio %.2f (paired %.2f, goal <= 1.30)\n", p,
+                f, p / f, median(paired));
 
     // A real-world-sized archive with mixed answers.
     QTemporaryDir dir;
@@ -243,8 +262,11 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3; ++i)
         mixed << present.fileName() << dir.filePath(u"fehlt%1.html"_s.arg(i));
     int problems = 0;
-    const double ms = productRun(mixed, &problems);
-    std::printf("mixed archive, %d addresses (4 never answer, 15 s each): %.1f ms, %d problems found\n",
-                int(mixed.size()), ms, problems);
+    double answered = 0;
+    const double ms = productRun(mixed, &problems, &answered);
+    std::printf(
+        "mixed archive, %d addresses (4 never answer, 15 s each): %.1f ms in all, every answer but the "
+        "timeouts after %.1f ms, %d problems found\n",
+        int(mixed.size()), ms, answered, problems);
     return 0;
 }

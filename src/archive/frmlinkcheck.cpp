@@ -5,6 +5,7 @@
 #include "frame/frame.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -133,6 +134,13 @@ frmLinkCheck::frmLinkCheck(frmBook& owner) : QWidget(&owner, Qt::Window), m_owne
 }
 
 frmLinkCheck::~frmLinkCheck() = default;
+
+void frmLinkCheck::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        updateButtons();
+}
 
 void frmLinkCheck::check(const QList<Target>& targets)
 {

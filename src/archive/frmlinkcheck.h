@@ -55,6 +55,10 @@ public:
     void cmdUebernehmen_Click();
     void cmdEntfernen_Click();
 
+protected:
+    // Coming back to the window, the commands follow what became of the archive meanwhile.
+    void changeEvent(QEvent* event) override;
+
 private:
     struct Row
     {
