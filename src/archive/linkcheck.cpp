@@ -214,6 +214,8 @@ void LinkCheck::cancel()
         delete j;
     }
     m_jobs.clear();
+    for (const Host& h : std::as_const(m_hosts))
+        qDeleteAll(h.redirected);
     m_deadline->stop();
     m_byReply.clear();
     m_hosts.clear();
@@ -265,12 +267,15 @@ void LinkCheck::pump()
     for (qsizetype i = 0; i < m_hostOrder.size() && m_jobs.size() < m_maxRunning;) {
         const QString host = m_hostOrder[i];
         Host& h = m_hosts[host];
-        if (h.running < m_maxPerHost && h.next < h.waiting.size()) {
+        if (h.running < m_maxPerHost && !h.redirected.isEmpty()) {
+            ++h.running;
+            run(h.redirected.takeFirst());
+        } else if (h.running < m_maxPerHost && h.next < h.waiting.size()) {
             const int index = h.waiting[h.next++];
             ++h.running;
             startJob(index, host, QUrl::fromUserInput(m_entries[index].address.trimmed()));
         }
-        if (h.next >= h.waiting.size())
+        if (!h.hasWork())
             m_hostOrder.removeAt(i);
         else if (h.running >= m_maxPerHost)
             ++i;
@@ -288,27 +293,70 @@ void LinkCheck::startJob(int index, const QString& host, const QUrl& url)
     j->host = host;
     j->url = url;
     j->deadline = QDeadlineTimer(m_timeoutMs, Qt::PreciseTimer);
+    run(j);
+}
+
+void LinkCheck::run(Job* j)
+{
     m_jobs << j;
-    if (!m_deadline->isActive())
+    // One timer for all jobs, set for the one that runs out first. A job that ends early
+    // leaves it be: it is set anew when it fires.
+    if (!m_deadline->isActive() || j->deadline.remainingTime() < m_deadline->remainingTime())
         armDeadline();
     send(*j);
 }
 
-// One timer for all jobs, set for the oldest: every job has the same time, so none runs
-// out before it. A job that ends early leaves the timer be; it is set anew when it fires.
+void LinkCheck::moveTo(Job& j, const QString& host)
+{
+    m_jobs.removeOne(&j);
+    if (auto it = m_hosts.find(j.host); it != m_hosts.end())
+        --it->running;
+    j.host = host;
+    Host& h = m_hosts[host];
+    if (!h.hasWork())
+        m_hostOrder << host;
+    h.redirected << &j;
+}
+
 void LinkCheck::armDeadline()
 {
-    if (m_jobs.isEmpty())
+    qint64 first = -1;
+    for (const Job* j : std::as_const(m_jobs)) {
+        const qint64 left = qMax<qint64>(0, j->deadline.remainingTime());
+        first = first < 0 ? left : qMin(first, left);
+    }
+    if (first < 0)
         m_deadline->stop();
     else
-        m_deadline->start(int(qMax<qint64>(0, m_jobs.first()->deadline.remainingTime())));
+        m_deadline->start(int(first));
 }
 
 void LinkCheck::expire()
 {
     const quint64 generation = m_generation;
-    while (!m_jobs.isEmpty() && m_jobs.first()->deadline.hasExpired() && generation == m_generation)
-        finishJob(*m_jobs.first(), outcome(LinkVerdict::Timeout));
+    // Jobs waiting at a host for a place run out too.
+    QList<Job*> overdue;
+    for (Job* j : std::as_const(m_jobs)) {
+        if (j->deadline.hasExpired())
+            overdue << j;
+    }
+    for (Host& h : m_hosts) {
+        for (qsizetype i = 0; i < h.redirected.size();) {
+            if (h.redirected[i]->deadline.hasExpired()) {
+                Job* j = h.redirected.takeAt(i);
+                ++h.running; // finishJob gives the place back
+                m_jobs << j;
+                overdue << j;
+            } else {
+                ++i;
+            }
+        }
+    }
+    for (Job* j : overdue) {
+        if (generation != m_generation)
+            return;
+        finishJob(*j, outcome(LinkVerdict::Timeout));
+    }
     if (generation != m_generation)
         return;
     armDeadline();
@@ -387,8 +435,11 @@ void LinkCheck::answered(QNetworkReply* reply)
                 j.permanentSoFar = false;
             j.url = target;
             j.useGet = false;
+            const QString host = target.host().toLower();
             if (!isWeb(target)) {
                 finishJob(j, outcome(LinkVerdict::NotChecked, status));
+            } else if (host != j.host) {
+                moveTo(j, host);
             } else {
                 send(j);
                 return;

@@ -6,8 +6,9 @@
 // credentials are sent, the system proxy is used. File addresses and local paths are
 // looked up on disk; other schemes are left alone.
 //
-// Bounded: at most maxRunning() requests at once and maxPerHost() to one host, each
-// address given timeoutMs() for all its hops. cancel() (and the destructor) aborts every
+// Bounded: at most maxRunning() requests at once and maxPerHost() to one host (a redirect
+// to another host waits there for a place), each address given timeoutMs() for all its
+// hops, waiting included. cancel() (and the destructor) aborts every
 // request at once, so nothing of a check is left running.
 
 #include <QDeadlineTimer>
@@ -102,7 +103,7 @@ private:
     struct Job
     {
         int index = 0;
-        QString host; // where the job counts against maxPerHost
+        QString host; // where the job counts against maxPerHost: its current address's
         QUrl url;
         int hops = 0;
         bool useGet = false;
@@ -115,13 +116,18 @@ private:
     {
         QList<int> waiting; // entry indices
         qsizetype next = 0;
+        QList<Job*> redirected; // jobs sent here by another host, waiting for a place
         int running = 0;
+        bool hasWork() const { return next < waiting.size() || !redirected.isEmpty(); }
     };
 
     void pump();
     void expire();
     void armDeadline();
     void startJob(int index, const QString& host, const QUrl& url);
+    void run(Job* job);
+    // Gives up the job's place at its host and queues it at `host`.
+    void moveTo(Job& job, const QString& host);
     void send(Job& job);
     void answered(QNetworkReply* reply);
     void finishJob(Job& job, const LinkOutcome& outcome);

@@ -270,6 +270,62 @@ private Q_SLOTS:
         QCOMPARE(c.done(), int(addresses.size()));
     }
 
+    // A redirect to another host waits there for a place like any request to it.
+    void limitsHoldAcrossRedirects()
+    {
+        Site from(u"127.0.0.1"_s), to(u"127.0.0.2"_s);
+        const QByteArray target = to.url(u"/ziel"_s).toLatin1();
+        from.handler = [target](const Site::Request&) { return Site::Answer{301, {{"Location", target}}}; };
+        to.handler = [](const Site::Request&) { return Site::Answer{200, {}, Site::Mode::Hold}; };
+        QList<LinkCheckEntry> entries;
+        for (int i = 0; i < 5; ++i)
+            entries << LinkCheckEntry{{}, {}, from.url(u"/%1"_s.arg(i))}
+                    << LinkCheckEntry{{}, {}, to.url(u"/%1"_s.arg(i))};
+        LinkCheck c;
+        QList<LinkOutcome> outcomes(entries.size());
+        bool finished = false;
+        connect(&c, &LinkCheck::checked, this, [&outcomes](int i, const LinkOutcome& o) { outcomes[i] = o; });
+        connect(&c, &LinkCheck::finished, this, [&finished] { finished = true; });
+        c.start(entries);
+        int peak = 0;
+        while (!finished) {
+            // Settled: every request under way is held, and the first host's have all
+            // been answered or are waiting.
+            QTRY_VERIFY(finished || (c.requestsRunning() > 0 && int(to.held.size()) == c.requestsRunning()));
+            if (finished)
+                break;
+            peak = qMax(peak, int(to.held.size()));
+            to.releaseHeld();
+        }
+        QCOMPARE(peak, 2);
+        QCOMPARE(from.requests.size(), 5);
+        QCOMPARE(to.requests.size(), 10);
+        for (int i = 0; i < entries.size(); i += 2) {
+            QCOMPARE(outcomes[i].text(), u"umgeleitet nach "_s + QString::fromLatin1(target));
+            QCOMPARE(outcomes[i + 1].text(), u"in Ordnung"_s);
+        }
+    }
+
+    // Time spent waiting for a place at the new host counts: nothing waits for ever.
+    void redirectedWaitersRunOut()
+    {
+        Site from(u"127.0.0.1"_s), to(u"127.0.0.2"_s);
+        const QByteArray target = to.url(u"/ziel"_s).toLatin1();
+        from.handler = [target](const Site::Request&) { return Site::Answer{301, {{"Location", target}}}; };
+        to.handler = [](const Site::Request&) { return Site::Answer{200, {}, Site::Mode::Hold}; };
+        QStringList addresses;
+        for (int i = 0; i < 6; ++i)
+            addresses << from.url(u"/%1"_s.arg(i));
+        LinkCheck c;
+        c.setTimeoutMs(300);
+        const Run run = check(c, addresses);
+        QVERIFY(run.finished);
+        for (const LinkOutcome& o : run.outcomes)
+            QCOMPARE(o.text(), u"keine Antwort (Zeitüberschreitung)"_s);
+        QCOMPARE(c.requestsRunning(), 0);
+        QTRY_COMPARE(to.open(), 0);
+    }
+
     // Cancelling in the middle aborts every request: the servers see every connection
     // closed, no reply is left and nothing is reported afterwards.
     void cancelLeavesNothingRunning()
