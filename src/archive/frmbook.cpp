@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
 
@@ -176,6 +177,8 @@ std::shared_ptr<Bookmark> frmBook::bookmarkOf(const QTreeWidgetItem* node) const
 void frmBook::mn_Laden_Click()
 {
     const WaitCursor wait;
+    // The check window's rows name the bookmarks this replaces.
+    const auto tell = qScopeGuard([this] { tellLinkCheck(); });
     m_tree->Clear();
     const QString& rootTag = tagOf(NodeKind::Root);
     QTreeWidgetItem* root = m_tree->addChild(nullptr, rootKey(), rootText(), rootTag);

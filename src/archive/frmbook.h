@@ -185,6 +185,7 @@ private:
     static const QString& deadImage();
     static QIcon deadIcon(const QIcon& link);
     int positionOf(const Thema& folder) const;
+    void tellLinkCheck() const;
     QPointer<frmLinkCheck> m_linkCheck;
     QSet<QPair<qint32, QString>> m_dead;
 };

@@ -39,6 +39,12 @@ frmLinkCheck* frmBook::linkCheckWindow() const
     return m_linkCheck;
 }
 
+void frmBook::tellLinkCheck() const
+{
+    if (m_linkCheck)
+        m_linkCheck->archiveChanged();
+}
+
 void frmBook::mn_Pruefen_Click()
 {
     QList<std::shared_ptr<Thema>> folders;

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -127,6 +128,13 @@ frmLinkCheck::frmLinkCheck(frmBook& owner) : QWidget(&owner, Qt::Window), m_owne
     connect(m_remove, &QPushButton::clicked, this, &frmLinkCheck::cmdEntfernen_Click);
     connect(m_showAll, &QCheckBox::toggled, this, [filter](bool on) { filter->setShowAll(on); });
     connect(m_grid, &QTableView::doubleClicked, this, &frmLinkCheck::open);
+    // The keyboard's ways to the same: Enter opens the current row, Del removes.
+    for (const QKeySequence& k : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* enter = new QShortcut(k, m_grid, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this, [this] { open(m_grid->currentIndex()); });
+    }
+    auto* del = new QShortcut(QKeySequence::Delete, m_grid, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(del, &QShortcut::activated, this, &frmLinkCheck::cmdEntfernen_Click);
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &frmLinkCheck::updateButtons);
 
@@ -234,6 +242,8 @@ int frmLinkCheck::modelRowOf(int row) const
 
 void frmLinkCheck::open(const QModelIndex& index)
 {
+    if (!index.isValid())
+        return;
     const int row = index.siblingAtColumn(FolderColumn).data(RowRole).toInt();
     if (row < 0 || row >= m_rows.size())
         return;

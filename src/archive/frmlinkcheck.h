@@ -51,6 +51,9 @@ public:
     QPushButton* takeButton() const { return m_take; }
     QPushButton* removeButton() const { return m_remove; }
 
+    // The archive changed under the window (loaded again): the commands follow it.
+    void archiveChanged() { updateButtons(); }
+
     void cmdAbbrechen_Click();
     void cmdUebernehmen_Click();
     void cmdEntfernen_Click();

@@ -160,6 +160,11 @@ private Q_SLOTS:
                            g->mapTo(a.check(), a.rowCenter(a.rowOf(u"D"_s))));
         QCOMPARE(a.frame->opened, QStringList{a.site.url(u"/503"_s)});
 
+        // Enter on the current row does the same.
+        a.clickRow(a.rowOf(u"B"_s));
+        QTest::keyClick(a.checkWindow(), Qt::Key_Return);
+        QCOMPARE(a.frame->opened, (QStringList{a.site.url(u"/503"_s), a.site.url(u"/neu"_s)}));
+
         // Removing two after one question.
         a.clickRow(a.rowOf(u"C"_s));
         a.clickRow(a.rowOf(u"E"_s), Qt::ControlModifier);
@@ -175,12 +180,21 @@ private Q_SLOTS:
         QCOMPARE(a.modelWalk(), a.treeWalk());
         QCOMPARE(a.rows(),
                  (QStringList{u"Erster|B|Adresse übernommen"_s, u"Zweiter|D|Serverfehler (503)"_s}));
+        // Del removes too, after the question.
+        a.clickRow(a.rowOf(u"D"_s));
+        a.fx.platform.boxAnswers = {QMessageBox::No};
+        QTest::keyClick(a.checkWindow(), Qt::Key_Delete);
+        QCOMPARE(a.fx.platform.boxes.size(), 3);
+        QCOMPARE(a.fx.platform.boxes[2].text, u"Das ausgewählte Bookmark aus dem Archiv löschen ?"_s);
 
         // Saving reloads and renumbers; the dead mark stays until the window closes.
         a.w->mn_Speichern_Click();
         QCOMPARE(ArchiveTree::image(a.node(u"2@1"_s)), u"DeadUrl"_s);
         QCOMPARE(ArchiveTree::image(a.node(u"1@2"_s)), u"Url"_s);
         QVERIFY(readAll(a.path(u"1.bkm"_s)).contains(a.site.url(u"/neu"_s).toLatin1()));
+        // The rows now name bookmarks of the archive as it was: they offer nothing more.
+        a.clickRow(a.rowOf(u"D"_s));
+        QVERIFY(!a.check()->removeButton()->isEnabled());
         QVERIFY(a.w->close());
         QTRY_VERIFY(!a.w);
         a.w = frmBook::showFor(*a.frame);
