@@ -221,7 +221,6 @@ void LinkCheck::cancel()
     m_hosts.clear();
     m_hostOrder.clear();
     m_offline.clear();
-    m_pumpQueued = false;
     m_running = false;
 }
 
@@ -243,12 +242,9 @@ void LinkCheck::start(const QList<LinkCheckEntry>& entries)
             m_hostOrder << host;
         h.waiting << i;
     }
-    m_pumpQueued = true;
     QTimer::singleShot(0, this, [this, generation = m_generation] {
-        if (generation == m_generation) {
-            m_pumpQueued = false;
+        if (generation == m_generation)
             pump();
-        }
     });
 }
 

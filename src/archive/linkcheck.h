@@ -144,7 +144,6 @@ private:
     QTimer* m_deadline = nullptr;
     int m_done = 0;
     bool m_running = false;
-    bool m_pumpQueued = false;
     quint64 m_generation = 0; // a queued pump of a cancelled check does nothing
     int m_maxRunning = 8;
     int m_maxPerHost = 2;
