@@ -55,6 +55,32 @@ private Q_SLOTS:
         }
     }
 
+    void encodeEveryBmpCharacterInLongText()
+    {
+        // Long texts are encoded in blocks; every character, at every place within a
+        // block, must come out as it does on its own.
+        QString all;
+        QByteArray expected;
+        for (int c = 0; c <= 0xFFFF; ++c) {
+            if (QChar::isSurrogate(char32_t(c)))
+                continue;
+            const QChar ch{char16_t(c)};
+            all += ch;
+            expected += codepage::encode(QStringView(&ch, 1));
+        }
+        for (int shift = 0; shift < 17; ++shift) {
+            const QString text = QString(shift, u'a') + all;
+            const QByteArray got = codepage::encode(text);
+            if (got != QByteArray(shift, 'a') + expected) {
+                qsizetype at = 0;
+                while (at < got.size() && got[at] == (at < shift ? 'a' : expected[at - shift]))
+                    ++at;
+                QFAIL(qPrintable(u"shift %1: differs at U+%2"_s.arg(shift).arg(
+                    int(text.at(qMin(at, text.size() - 1)).unicode()), 4, 16, QChar(u'0'))));
+            }
+        }
+    }
+
     void encodeOutsideCodePage_data()
     {
         QTest::addColumn<QString>("text");
