@@ -109,16 +109,23 @@ QString decode(QByteArrayView bytes)
     QString out = QString::fromLatin1(bytes);
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    // Eight bytes at a time: a byte of that range has bit 7 set and bits 6 and 5 clear.
+    // Many bytes at a time: a byte of that range has bit 7 set and bits 6 and 5 clear.
     constexpr quint64 kTop = 0x8080808080808080ULL;
     quint64 high = 0;
     qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
+#if defined(__SSE2__)
+    for (; i + 16 <= n && !high; i += 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i top = _mm_and_si128(w, _mm_set1_epi8(char(0xE0)));
+        high = quint64(_mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(char(0x80)))));
+    }
+#endif
+    for (; i + 8 <= n && !high; i += 8) {
         quint64 w;
         memcpy(&w, b + i, 8);
         high |= w & ~(w << 1) & ~(w << 2) & kTop;
     }
-    for (; i < n; ++i)
+    for (; i < n && !high; ++i)
         high |= (b[i] & 0xE0) == 0x80;
     if (high) {
         QChar* d = out.data();

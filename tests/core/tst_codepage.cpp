@@ -35,6 +35,19 @@ private Q_SLOTS:
             QVERIFY2(got[i].unicode() == expected[i].unicode(), qPrintable(u"byte 0x%1"_s.arg(i, 2, 16, QChar(u'0'))));
     }
 
+    void decodeFindsTheHighRangeAnywhere()
+    {
+        // Long texts are searched in blocks for bytes 0x80..0x9F; one such byte at any
+        // place must be decoded.
+        for (qsizetype at = 0; at < 40; ++at) {
+            QByteArray bytes(40, 'a');
+            bytes[at] = '\x80';
+            QString expected(40, u'a');
+            expected[at] = QChar(0x20AC);
+            QVERIFY2(codepage::decode(bytes) == expected, qPrintable(QString::number(at)));
+        }
+    }
+
     void encodeEveryBmpCharacter()
     {
         // The reverse of the reference decoding: what may come out as a real byte.
