@@ -147,6 +147,7 @@ FileResult Book::SaveAllThema()
     QStringList errors;
     // Folder files first: the index then only names files that are complete. While the
     // disk writes one file, the next is encoded.
+    FileResult index;
     filestore::Sequence files;
     if (m_colThema) {
         if (m_colThema->Count() > archivefiles::MaxRecords)
@@ -173,7 +174,6 @@ FileResult Book::SaveAllThema()
             }
         }
     }
-    FileResult index;
     files.add(indexPath(), archivefiles::encodeIndex(m_colThema.get()),
               [&index](const FileResult& r) { index = r; });
     files.finish();
