@@ -224,7 +224,19 @@ QByteArray encodeFolder(const BookmarkCollection& bookmarks)
 {
     RecordWriter w(bookmarks.Count() * FolderRecordSize);
     qint16 pos = 0;
+    // The bookmarks a few places ahead are fetched while this one is encoded: their
+    // objects first, then, once those are at hand, their texts.
+    constexpr int kObjectsAhead = 8;
+    constexpr int kTextsAhead = 4;
+    int at = 0;
     for (const auto& b : bookmarks) {
+        ++at;
+#if defined(__GNUC__)
+        if (const Bookmark* ahead = bookmarks.at(at + kObjectsAhead))
+            __builtin_prefetch(ahead);
+#endif
+        if (const Bookmark* ahead = bookmarks.at(at + kTextsAhead))
+            ahead->prefetchTexts();
         w.putInt16(++pos);
         w.putText(b->Titel(), TitelWidth);
         w.putText(b->Url(), UrlWidth);
