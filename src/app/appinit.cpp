@@ -73,6 +73,8 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
         app.AppPref = std::make_unique<Prefer>(app.AppPath, app.LizenzPath);
         const FileResult loaded = app.AppPref->LoadPref();
         if (!loaded) {
+            // Nobody may hand off to a frame that never shows: the name goes at once.
+            Handoff::UnhookFrame(*frame);
             say(loaded.error);
             app.AppPref.reset();
             return nullptr;
@@ -95,9 +97,12 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
             return handOffFailed(failure);
         return nullptr;
     }
-    // A second start with nobody to hand off to ends silently; its address is lost.
-    if (app.SecondInstance)
-        return nullptr;
+    // A second start whose running instance shows no frame yet (it is starting
+    // itself) cannot hand its address to anyone, and says so.
+    if (app.SecondInstance) {
+        frame->close();
+        return handOffFailed(Handoff::Failure::NoFrame);
+    }
     // The running instance: the engine starts now, behind the rest of start-up.
     const bool firstWindow = !cmdLine.isEmpty() || app.AppPref->StartBrowser();
     if (firstWindow && app.warmUpWebView)
