@@ -107,6 +107,30 @@ private Q_SLOTS:
         QVERIFY(entries[0]->isChecked());
     }
 
+    // A page's title cannot reorder or break the texts it is shown in: not the frame
+    // caption, not the window list, not the history.
+    void hostileTitleIsNeutralised_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("right-to-left override") << u"Rechnung \u202Efdp.exe"_s << u"Rechnung fdp.exe"_s;
+        QTest::newRow("isolate and marks") << u"\u2067A\u200F\u2069B"_s << u"AB"_s;
+        QTest::newRow("line break and C1") << u"eins\nzwei\u0085drei"_s << u"eins zwei drei"_s;
+    }
+    void hostileTitleIsNeutralised()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        frame->setWindowTitle(fx->app.AppTitle);
+        frmBrowser* w = f->open(u"http://a.test/"_s, title);
+        w->showMaximized();
+        QCOMPARE(w->windowTitle(), shown);
+        QTRY_COMPARE(frame->windowTitle(), fx->app.AppTitle + u" - ["_s + shown + u"]"_s);
+        Q_EMIT menuNamed(frame, u"mn_Fenster"_s)->aboutToShow();
+        QCOMPARE(frame->windowListActions().value(0)->text(), u"&1 "_s + shown);
+        QCOMPARE(frame->colHistory().at(frame->colHistory().count() - 1).Title(), shown);
+    }
+
     void arrangementGeometry_data()
     {
         QTest::addColumn<QString>("command");
