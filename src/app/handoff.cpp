@@ -30,6 +30,15 @@ HandoffServer::~HandoffServer()
 }
 
 namespace {
+bool peerAnswers(const QString& name);
+} // namespace
+
+bool Handoff::peerRunning(const QString& name)
+{
+    return QDir::isAbsolutePath(name) && peerAnswers(name);
+}
+
+namespace {
 // Only an instance of this user counts: a listener of anyone else is not ours.
 bool peerAnswers(const QString& name)
 {

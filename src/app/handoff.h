@@ -85,6 +85,9 @@ constexpr int AnswerTimeoutMs = 5000;
 // neither is, the name is empty and `why` says what is wrong.
 QString serverName(const AppGlobals& app, QString* why = nullptr);
 
+// Whether a live instance of this user answers on `name` (a quick look, no request).
+bool peerRunning(const QString& name);
+
 // Starts the frame's server; the frame owns it. `why` gets the reason when there
 // is no private folder for the socket.
 HandoffServer::StartResult HookFrame(MDIForm1& frame, QString* why = nullptr);

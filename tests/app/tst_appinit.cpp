@@ -243,6 +243,7 @@ private Q_SLOTS:
 
     void freshFolder()
     {
+        QCOMPARE(AppInit::QuickHandOff(fx->app, u"http://a/"_s), std::nullopt); // nobody runs
         std::unique_ptr<MDIForm1> frame(AppInit::Main(fx->app, QString()));
         QVERIFY(frame);
         QFile pref(QDir(fx->app.AppPath).filePath(u"Pref.mbp"_s));
@@ -358,6 +359,13 @@ private Q_SLOTS:
         const QString what = commandLine.isEmpty() ? u"das Fenster wurde nicht nach vorn geholt"_s
                                                    : u"die Adresse wurde nicht übergeben"_s;
         QCOMPARE(said, u"tamarex: die laufende Instanz (%1) %2; %3.\n"_s.arg(name, why, what));
+
+        // The quick way before the toolkit starts finds the same and says the same.
+        fx->app.SecondInstance = fx->app.HandoffFailed = false;
+        StderrCapture quickErr;
+        QCOMPARE(AppInit::QuickHandOff(fx->app, commandLine), std::optional<int>(1));
+        QCOMPARE(quickErr.text(), said);
+        QVERIFY(fx->views.isEmpty());
     }
 
     // With no folder that only this user can enter, the program runs on its own: it
