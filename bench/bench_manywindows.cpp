@@ -7,7 +7,9 @@
 //   closed: from "Alle schließen" (real keys: Alt+F, S) until the frame's caption shows
 //           no window any more, for the floor from its "!close" line on standard input.
 // Program and floor take turns; medians of the runs and their ratios (BENCH_PAGES and
-// BENCH_RUNS change the count and the rounds, BENCH_VERBOSE=1 shows every run).
+// BENCH_RUNS change the count and the rounds, BENCH_VERBOSE=1 shows every run). Then
+// the product alone opens 60 windows and closes them all, three times over, and the
+// memory of its process tree is shown after each time: it should stay where it is.
 
 #include "benchutil.h"
 #include "core/version.h"
@@ -62,56 +64,50 @@ int main(int argc, char* argv[])
     {
         double loaded = 0, closed = 0;
     };
-    auto trial = [&](int s) -> Result {
-        const QString state = QStringLiteral("%1/trial-%2").arg(root).arg(++trials);
-        bench::Session session(QStringLiteral("%1/run-%2").arg(runtime.path()).arg(trials),
-                               state + QStringLiteral("/home"));
-        if (!session.ok())
-            bench::fail(me, QStringLiteral("no session bus (dbus-daemon)"));
-        const QString program =
-            s == 0 ? bench::installCopy(built, state + QStringLiteral("/program")) : floor;
-        const QString who = QLatin1String(names[s]);
-        server.resetLoaded();
-        QProcess p;
-        session.prepare(p);
-        QElapsedTimer clock;
-        clock.start();
-        p.start(program, {server.url(0, pathOf(0))});
-        // A user starts the next ones once the frame is there.
-        const xcb_window_t frame =
-            x.waitForCaption([&](const QByteArray& n) { return n.startsWith(bare[s]); }, &p, 60000);
-        if (!frame)
-            bench::fail(me, QStringLiteral("%1 never showed its frame").arg(who), &p);
-        for (int i = 1; i < pages; ++i) {
+    // Pages [from, to) handed to the running program `program` by second starts.
+    auto handOff = [&](const bench::Session& session, const QString& program, QProcess& p, int s, int from,
+                       int to) {
+        QList<double> took;
+        for (int i = from; i < to; ++i) {
             QProcess second;
             session.prepare(second);
+            QElapsedTimer t;
+            t.start();
             second.start(program, {server.url(0, pathOf(i))});
             if (!second.waitForFinished(60000) || second.exitStatus() != QProcess::NormalExit ||
                 second.exitCode() != 0) {
                 second.kill();
                 second.waitForFinished(5000);
-                bench::fail(
-                    me, QStringLiteral("the second start of %1 did not hand off page %2").arg(who).arg(i + 1),
-                    &p);
+                bench::fail(me,
+                            QStringLiteral("the second start of %1 did not hand off page %2")
+                                .arg(QLatin1String(names[s]))
+                                .arg(i + 1),
+                            &p);
             }
+            took << double(t.elapsed());
         }
-        while (server.loaded(0) < pages) {
+        if (verbose && took.size() >= 20)
+            std::printf("  %-7s second starts: median of the first ten %.0f ms, of the last ten %.0f ms\n",
+                        names[s], bench::median(took.mid(0, 10)), bench::median(took.mid(took.size() - 10)));
+    };
+    auto waitLoaded = [&](QProcess& p, int s, int count, const QElapsedTimer& clock) {
+        while (server.loaded(0) < count) {
             QCoreApplication::processEvents();
             if (p.state() == QProcess::NotRunning || clock.elapsed() > 600000)
-                bench::fail(
-                    me,
-                    QStringLiteral("%1 loaded only %2 of %3 pages").arg(who).arg(server.loaded(0)).arg(pages),
-                    &p);
+                bench::fail(me,
+                            QStringLiteral("%1 loaded only %2 of %3 pages")
+                                .arg(QLatin1String(names[s]))
+                                .arg(server.loaded(0))
+                                .arg(count),
+                            &p);
             QThread::msleep(5);
         }
-        Result r;
-        r.loaded = clock.elapsed() / 1000.0;
-        // Settled: the last page's title is in the caption.
-        if (!x.waitForCaptionEnding(" - [" + titleOf(pages - 1) + "]", &p, 60000))
-            bench::fail(me, QStringLiteral("%1 never showed the last page's title").arg(who), &p);
-        QThread::msleep(1000);
-
-        clock.restart();
+    };
+    // "Alle schließen" and the seconds until the caption shows no window any more (and
+    // still none a second later).
+    auto closeAll = [&](QProcess& p, int s, xcb_window_t frame) -> double {
+        QElapsedTimer clock;
+        clock.start();
         if (s == 0) {
             const QString id = QString::number(frame);
             if (!xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}) ||
@@ -124,7 +120,6 @@ int main(int argc, char* argv[])
             p.write("!close\n");
             p.waitForBytesWritten(5000);
         }
-        // The bare caption, and still bare a second later: every window has gone.
         qint64 bareSince = -1;
         for (;;) {
             const bool isBare =
@@ -135,12 +130,49 @@ int main(int argc, char* argv[])
             else if (!isBare)
                 bareSince = -1;
             if (bareSince >= 0 && now - bareSince >= 1000)
-                break;
+                return bareSince / 1000.0;
             if (p.state() == QProcess::NotRunning || now > 600000)
-                bench::fail(me, QStringLiteral("%1 did not close its windows").arg(who), &p);
+                bench::fail(me, QStringLiteral("%1 did not close its windows").arg(QLatin1String(names[s])),
+                            &p);
             QThread::msleep(5);
         }
-        r.closed = bareSince / 1000.0;
+    };
+    // Program `s` (0 the product, 1 the floor) started on page 1; its frame window.
+    auto startFirst = [&](const bench::Session& session, const QString& program, QProcess& p,
+                          int s) -> xcb_window_t {
+        session.prepare(p);
+        p.start(program, {server.url(0, pathOf(0))});
+        // A user starts the next ones once the frame is there.
+        const xcb_window_t frame =
+            x.waitForCaption([&](const QByteArray& n) { return n.startsWith(bare[s]); }, &p, 60000);
+        if (!frame)
+            bench::fail(me, QStringLiteral("%1 never showed its frame").arg(QLatin1String(names[s])), &p);
+        return frame;
+    };
+
+    auto trial = [&](int s) -> Result {
+        const QString state = QStringLiteral("%1/trial-%2").arg(root).arg(++trials);
+        bench::Session session(QStringLiteral("%1/run-%2").arg(runtime.path()).arg(trials),
+                               state + QStringLiteral("/home"));
+        if (!session.ok())
+            bench::fail(me, QStringLiteral("no session bus (dbus-daemon)"));
+        const QString program =
+            s == 0 ? bench::installCopy(built, state + QStringLiteral("/program")) : floor;
+        const QString who = QLatin1String(names[s]);
+        server.resetLoaded();
+        QProcess p;
+        QElapsedTimer clock;
+        clock.start();
+        const xcb_window_t frame = startFirst(session, program, p, s);
+        handOff(session, program, p, s, 1, pages);
+        waitLoaded(p, s, pages, clock);
+        Result r;
+        r.loaded = clock.elapsed() / 1000.0;
+        // Settled: the last page's title is in the caption.
+        if (!x.waitForCaptionEnding(" - [" + titleOf(pages - 1) + "]", &p, 60000))
+            bench::fail(me, QStringLiteral("%1 never showed the last page's title").arg(who), &p);
+        QThread::msleep(1000);
+        r.closed = closeAll(p, s, frame);
         if (verbose)
             std::printf("  %-7s %d pages: loaded after %.2f s, all closed after %.2f s\n", names[s], pages,
                         r.loaded, r.closed);
@@ -167,5 +199,44 @@ int main(int argc, char* argv[])
     const double cp = bench::median(closed[0]), cf = bench::median(closed[1]);
     std::printf("all closed:       tamarex %6.2f s, floor %6.2f s, ratio %.2f (goal <= 1.30)\n", cp, cf,
                 cp / cf);
+
+    // Memory over and over: the same windows opened and all closed again, in one run
+    // of the product; what its process tree holds after each round (BENCH_MEMORY_ROUNDS,
+    // 0 leaves it out, and BENCH_MEMORY_WINDOWS).
+    const int memoryRounds = qEnvironmentVariableIsSet("BENCH_MEMORY_ROUNDS")
+                                 ? qEnvironmentVariableIntValue("BENCH_MEMORY_ROUNDS")
+                                 : 3;
+    const int memoryWindows = qBound(1,
+                                     qEnvironmentVariableIntValue("BENCH_MEMORY_WINDOWS") > 0
+                                         ? qEnvironmentVariableIntValue("BENCH_MEMORY_WINDOWS")
+                                         : 60,
+                                     pages);
+    if (memoryRounds > 0) {
+        const QString state = QStringLiteral("%1/memory").arg(root);
+        bench::Session session(QStringLiteral("%1/run-memory").arg(runtime.path()),
+                               state + QStringLiteral("/home"));
+        if (!session.ok())
+            bench::fail(me, QStringLiteral("no session bus (dbus-daemon)"));
+        const QString program = bench::installCopy(built, state + QStringLiteral("/program"));
+        server.resetLoaded();
+        QProcess p;
+        QElapsedTimer clock;
+        clock.start();
+        const xcb_window_t frame = startFirst(session, program, p, 0);
+        std::printf("tamarex, %d windows opened and all closed, %d times: PSS of the process tree after each",
+                    memoryWindows, memoryRounds);
+        for (int round = 0; round < memoryRounds; ++round) {
+            handOff(session, program, p, 0, round == 0 ? 1 : 0, memoryWindows);
+            waitLoaded(p, 0, memoryWindows * (round + 1), clock);
+            QThread::msleep(1000);
+            (void)closeAll(p, 0, frame);
+            QThread::msleep(3000); // the engine lets its renderers go
+            std::printf(" %.1f MB", bench::treeRollup(p.processId())["Pss"] / 1024.0);
+            std::fflush(stdout);
+        }
+        std::printf("\n");
+        if (!bench::closeAndWait(x, frame, p, 60000))
+            bench::fail(me, QStringLiteral("tamarex did not end normally when its window was closed"));
+    }
     return 0;
 }

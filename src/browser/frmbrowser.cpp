@@ -331,8 +331,10 @@ void frmBrowser::timTimer_Timer()
         return;
     }
     setWindowTitle(u"In Bearbeitung..."_s);
-    // A window the user cannot see (minimised, hidden, its toolbar off) is not drawn.
-    if (m_progress->isVisible())
+    // An indicator the user cannot see (its window minimised, hidden or covered by
+    // another, its toolbar off) is not drawn: every paint composes the whole frame
+    // with all its web views.
+    if (m_progress->isVisible() && !m_progress->visibleRegion().isEmpty())
         showBusyStep(m_progressStep);
     m_progressStep = (m_progress->maximum() > m_progressStep) ? quint8(m_progressStep + 1) : quint8(0);
 }

@@ -115,6 +115,7 @@ private Q_SLOTS:
         QTest::newRow("shown") << u"shown"_s << true;
         QTest::newRow("minimised") << u"minimised"_s << false;
         QTest::newRow("toolbar off") << u"toolbar off"_s << false;
+        QTest::newRow("covered by another window") << u"covered"_s << false;
     }
     void indicatorStepsPaintLater()
     {
@@ -126,6 +127,12 @@ private Q_SLOTS:
             w->showMinimized();
         else if (state == u"toolbar off")
             w->tbToolBar()->hide();
+        else if (state == u"covered") {
+            w->showMaximized();
+            frmBrowser* other = open(u"http://b/"_s);
+            other->showMaximized();
+            frame->mdiArea()->setActiveSubWindow(other);
+        }
         QTest::qWait(20); // whatever the window's first showing paints
         struct Paints : QObject
         {
@@ -148,6 +155,7 @@ private Q_SLOTS:
         // Shown again, it goes on from where it is.
         w->showNormal();
         w->tbToolBar()->show();
+        frame->mdiArea()->setActiveSubWindow(w);
         tick(w);
         QVERIFY(w->ProgressBar1()->value() > 0);
     }
