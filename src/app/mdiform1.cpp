@@ -28,7 +28,8 @@ MDIForm1::MDIForm1(AppGlobals& app, QWidget* parent) : QMainWindow(parent), m_ap
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* w) {
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        updateCoveredWindows();
         if (auto* b = qobject_cast<frmBrowser*>(w))
             b->Form_Activate();
     });
@@ -168,6 +169,7 @@ frmBrowser* MDIForm1::CreateBrowser(const QString& startUrl)
     const Prefer& pref = *m_app.AppPref;
     w->setStartUrl(!startUrl.isEmpty() ? startUrl : pref.HomeUrl());
     m_mdiArea->addSubWindow(w);
+    connect(w, &QMdiSubWindow::windowStateChanged, this, &MDIForm1::updateCoveredWindows);
     w->Form_Load();
     w->picAddress()->setVisible(pref.Adresszeile());
     w->tbToolBar()->setVisible(pref.Toolbar());
@@ -181,6 +183,17 @@ frmBrowser* MDIForm1::CreateBrowser(const QString& startUrl)
     updateWindowCommandsEnabled();
     applyArrangement();
     return w;
+}
+
+void MDIForm1::updateCoveredWindows()
+{
+    QMdiSubWindow* top = m_mdiArea->currentSubWindow();
+    const bool covering = top && top->isMaximized() && !top->isMinimized();
+    for (QMdiSubWindow* w : m_mdiArea->subWindowList()) {
+        const bool draws = !covering || w == top;
+        if (w->updatesEnabled() != draws)
+            w->setUpdatesEnabled(draws); // drawn afresh when uncovered
+    }
 }
 
 void MDIForm1::browserUnloaded(frmBrowser* window)

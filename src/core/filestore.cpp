@@ -219,9 +219,15 @@ ReadResult read(const QString& path, qint64 maxBytes)
     // Only a plain file is read: a FIFO would block start-up for ever and a device
     // never ends. Opened without blocking and judged by what was opened, so nothing
     // swapped in after a look at the name gets through.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return fail(errnoText(errno));
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat named = {};
+        if (::stat(native.constData(), &named) == 0 && !S_ISREG(named.st_mode)) // a socket, say
+            return fail(u"Unter diesem Namen besteht keine gewöhnliche Datei."_s);
+        return fail(errnoText(error));
+    }
     struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool folder = S_ISDIR(st.st_mode);

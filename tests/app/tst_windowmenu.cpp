@@ -7,6 +7,7 @@
 #include "support/menuitems.h"
 
 #include <QMdiArea>
+#include <QSet>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -129,6 +130,55 @@ private Q_SLOTS:
         Q_EMIT menuNamed(frame, u"mn_Fenster"_s)->aboutToShow();
         QCOMPARE(frame->windowListActions().value(0)->text(), u"&1 "_s + shown);
         QCOMPARE(frame->colHistory().at(frame->colHistory().count() - 1).Title(), shown);
+    }
+
+    // Under a maximised active window the others are covered and draw nothing; they
+    // draw again as soon as they come to the front or the active one is restored.
+    void coveredWindowsDrawNothing()
+    {
+        frmBrowser* a = f->open(u"http://a.test/"_s, u"A"_s);
+        frmBrowser* b = f->open(u"http://b.test/"_s, u"B"_s);
+        frmBrowser* c = f->open(u"http://c.test/"_s, u"C"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        struct Paints : QObject
+        {
+            QSet<QObject*> seen;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    seen.insert(o);
+                return false;
+            }
+        };
+        // Which of the windows draw their toolbar when it changes.
+        const auto drawing = [&] {
+            Paints paints;
+            QList<frmBrowser*> all{a, b, c};
+            for (frmBrowser* w : all) {
+                w->tbToolBar()->installEventFilter(&paints);
+                w->tbToolBar()->update();
+            }
+            QTest::qWait(50);
+            QString out;
+            for (frmBrowser* w : all)
+                out += paints.seen.contains(w->tbToolBar()) ? u'x' : u'.';
+            return out;
+        };
+        frame->mdiArea()->setActiveSubWindow(b);
+        b->showMaximized();
+        QCOMPARE(drawing(), u".x."_s);
+        frame->mdiArea()->setActiveSubWindow(a); // the maximised state goes with it
+        QVERIFY(a->isMaximized());
+        QCOMPARE(drawing(), u"x.."_s);
+        a->showNormal();
+        QCOMPARE(drawing(), u"xxx"_s);
+        a->showMaximized();
+        QCOMPARE(drawing(), u"x.."_s);
+        a->close(); // the next one comes to the front and draws
+        QTRY_VERIFY(frame->mdiArea()->currentSubWindow() != nullptr);
+        const auto* top = frame->mdiArea()->currentSubWindow();
+        QCOMPARE(b->updatesEnabled(), top == b);
+        QCOMPARE(c->updatesEnabled(), top == c);
     }
 
     void arrangementGeometry_data()
