@@ -333,8 +333,9 @@ void frmBrowser::timTimer_Timer()
     setWindowTitle(u"In Bearbeitung..."_s);
     // An indicator the user cannot see (its window minimised, hidden or covered by
     // another, its toolbar off) is not drawn: every paint composes the whole frame
-    // with all its web views.
-    if (m_progress->isVisible() && !m_progress->visibleRegion().isEmpty())
+    // with all its web views. A window under a maximised one draws nothing anyway;
+    // only the others need the look at what covers them.
+    if (m_progress->isVisible() && m_progress->updatesEnabled() && !m_progress->visibleRegion().isEmpty())
         showBusyStep(m_progressStep);
     m_progressStep = (m_progress->maximum() > m_progressStep) ? quint8(m_progressStep + 1) : quint8(0);
 }
