@@ -223,17 +223,19 @@ int main(int argc, char* argv[])
         QElapsedTimer clock;
         clock.start();
         const xcb_window_t frame = startFirst(session, program, p, 0);
-        std::printf("tamarex, %d windows opened and all closed, %d times: PSS of the process tree after each",
-                    memoryWindows, memoryRounds);
+        QList<double> held;
         for (int round = 0; round < memoryRounds; ++round) {
             handOff(session, program, p, 0, round == 0 ? 1 : 0, memoryWindows);
             waitLoaded(p, 0, memoryWindows * (round + 1), clock);
             QThread::msleep(1000);
             (void)closeAll(p, 0, frame);
             QThread::msleep(3000); // the engine lets its renderers go
-            std::printf(" %.1f MB", bench::treeRollup(p.processId())["Pss"] / 1024.0);
-            std::fflush(stdout);
+            held << bench::treeRollup(p.processId())["Pss"] / 1024.0;
         }
+        std::printf("tamarex, %d windows opened and all closed, %d times: PSS of the process tree after each",
+                    memoryWindows, memoryRounds);
+        for (double mb : std::as_const(held))
+            std::printf(" %.1f MB", mb);
         std::printf("\n");
         if (!bench::closeAndWait(x, frame, p, 60000))
             bench::fail(me, QStringLiteral("tamarex did not end normally when its window was closed"));
