@@ -4,9 +4,14 @@
 // title as the window's caption, new windows from pages as further views.
 // Usage: floor_browser <address>; every line on standard input opens one more
 // address in a view of its own, as a second start hands its address to the running
-// program.
+// program, and the line "!close" closes every view at once. A second start with an
+// address while one runs in the same runtime folder hands its address over the least
+// way there is (one line on a local socket, before any toolkit starts) and ends once
+// the running one has opened the view.
 
 #include <QApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -19,7 +24,12 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -63,13 +73,47 @@ QWebEngineView* addView()
 
 void open(const QByteArray& address)
 {
+    if (address.trimmed() == "!close") {
+        g_area->closeAllSubWindows();
+        return;
+    }
     addView()->setUrl(QUrl::fromUserInput(QString::fromLocal8Bit(address.trimmed())));
+}
+
+QByteArray handoffPath()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return QByteArray(runtime && *runtime ? runtime : "/tmp") + "/floor-handoff";
+}
+
+// True when a running floor took the address and has opened its view.
+bool handOff(const char* address)
+{
+    const QByteArray path = handoffPath();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.constData(), sizeof(addr.sun_path) - 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    const QByteArray line = QByteArray(address) + '\n';
+    bool ok = ::write(fd, line.constData(), size_t(line.size())) == line.size();
+    char c;
+    while (ok && ::read(fd, &c, 1) > 0) {
+    } // the running floor closes the line once the view is there
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1 && handOff(argv[1]))
+        return 0;
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -93,6 +137,23 @@ int main(int argc, char* argv[])
         first->parentWidget()->showMaximized();
         first->setUrl(QUrl::fromUserInput(QApplication::arguments().value(1)));
         main.show();
+
+        QLocalServer handoffs;
+        QLocalServer::removeServer(QString::fromLocal8Bit(handoffPath()));
+        handoffs.listen(QString::fromLocal8Bit(handoffPath()));
+        QObject::connect(&handoffs, &QLocalServer::newConnection, &handoffs, [&handoffs] {
+            while (QLocalSocket* s = handoffs.nextPendingConnection()) {
+                QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
+                    if (!s->canReadLine())
+                        return;
+                    open(s->readLine());
+                    s->disconnectFromServer();
+                });
+                QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+                if (s->canReadLine())
+                    Q_EMIT s->readyRead();
+            }
+        });
 
         QByteArray pending;
         QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -33,16 +33,67 @@ QString AppInit::commandLine(const QStringList& arguments)
     return arguments.mid(1).join(u' ');
 }
 
+namespace {
+// The second start's part: find the running frame by its caption and hand the address
+// (or the wish to come to the front) to it. Says so when that goes nowhere.
+void handOver(AppGlobals& app, const QString& server, const QString& cmdLine, bool clipboard = true)
+{
+    app.SecondInstance = true;
+    const auto failed = [&](Handoff::Failure failure) {
+        say(Handoff::failureText(failure, server, cmdLine));
+        app.HandoffFailed = true;
+    };
+    Handoff::Failure failure = Handoff::Failure::None;
+    const std::optional<QStringList> captions =
+        Handoff::queryCaptions(server, Handoff::AnswerTimeoutMs, &failure);
+    if (!captions)
+        return failed(failure);
+    const QString title = HandoffProtocol::FindAppWindow(app.AppTitle, *captions);
+    // A running instance that shows no frame yet (it is starting itself) cannot take it.
+    if (!HandoffProtocol::findWindowExact(title, *captions))
+        return failed(Handoff::Failure::NoFrame);
+    const bool handed = clipboard ? Handoff::handOff(app, server, cmdLine, &failure)
+                                  : Handoff::sendRequest(server,
+                                                         cmdLine.isEmpty() ? HandoffProtocol::Kind::Raise
+                                                                           : HandoffProtocol::Kind::Open,
+                                                         cmdLine, Handoff::AnswerTimeoutMs, &failure);
+    if (!handed)
+        failed(failure);
+}
+} // namespace
+
+std::optional<int> AppInit::QuickHandOff(AppGlobals& app, const QString& cmdLine)
+{
+    if (app.AppTitle.isEmpty())
+        app.AppTitle = AppGlobals::programTitle();
+    if (app.AppPath.isEmpty())
+        app.setAppPath(AppGlobals::defaultAppPath());
+    const QString server = Handoff::serverName(app);
+    if (!Handoff::peerRunning(server))
+        return std::nullopt;
+    handOver(app, server, cmdLine, false);
+    return app.HandoffFailed ? 1 : 0;
+}
+
 MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
 {
-    auto frame = std::make_unique<MDIForm1>(app);
-    frame->LockFrame(false);
-
     if (app.AppPath.isEmpty())
         app.setAppPath(AppGlobals::defaultAppPath());
     (void)app.ensureLizenz(); // without it only the first start page is missing
     if (app.AppTitle.isEmpty())
         app.loadResources();
+
+    // A second start while an instance runs builds no frame of its own: it only hands
+    // over. (One that starts meanwhile is still found below, once the name is probed
+    // under its lock.)
+    const QString probed = Handoff::serverName(app);
+    if (Handoff::peerRunning(probed)) {
+        handOver(app, probed, cmdLine);
+        return nullptr;
+    }
+
+    auto frame = std::make_unique<MDIForm1>(app);
+    frame->LockFrame(false);
 
     // Until the hand-off search runs, the own frame must not be found by it.
     frame->setWindowTitle(u"---"_s);
@@ -60,38 +111,34 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
         return nullptr;
     };
 
+    if (hooked == HandoffServer::StartResult::PeerRunning) {
+        handOver(app, server, cmdLine);
+        frame->close();
+        return nullptr;
+    }
     QStringList captions;
     QString title;
-    if (hooked == HandoffServer::StartResult::PeerRunning) {
-        app.SecondInstance = true;
-        Handoff::Failure failure = Handoff::Failure::None;
-        const std::optional<QStringList> reported =
-            Handoff::queryCaptions(server, Handoff::AnswerTimeoutMs, &failure);
-        if (!reported)
-            return handOffFailed(failure);
-        captions = *reported;
-        title = HandoffProtocol::FindAppWindow(app.AppTitle, captions);
-    } else {
-        app.SecondInstance = false;
-        // Saves killed with an earlier run leave their temporaries; only ours go.
-        (void)filestore::removeStaleTemporaries(app.AppPath);
-        app.AppPref = std::make_unique<Prefer>(app.AppPath, app.LizenzPath);
-        const FileResult loaded = app.AppPref->LoadPref();
-        if (!loaded) {
-            say(loaded.error);
-            app.AppPref.reset();
-            return nullptr;
-        }
-        title = app.AppTitle;
-        frame->setWindowIcon(app.AppIcon);
-        frame->setStatusVisible(app.AppPref->StatusBar() >= 1);
-        frame->resize(twips::toPixels(app.AppPref->MdiWidth(), frame->dpi()),
-                      twips::toPixels(app.AppPref->MdiHeight(), frame->dpi()));
-        // Holding the name, this process can reach no frame but its own "---". If the
-        // name could not be taken, someone may have started meanwhile: ask again.
-        if (hooked != HandoffServer::StartResult::Listening && !server.isEmpty())
-            captions = Handoff::queryCaptions(server).value_or(QStringList());
+    app.SecondInstance = false;
+    // Saves killed with an earlier run leave their temporaries; only ours go.
+    (void)filestore::removeStaleTemporaries(app.AppPath);
+    app.AppPref = std::make_unique<Prefer>(app.AppPath, app.LizenzPath);
+    const FileResult loaded = app.AppPref->LoadPref();
+    if (!loaded) {
+        // Nobody may hand off to a frame that never shows: the name goes at once.
+        Handoff::UnhookFrame(*frame);
+        say(loaded.error);
+        app.AppPref.reset();
+        return nullptr;
     }
+    title = app.AppTitle;
+    frame->setWindowIcon(app.AppIcon);
+    frame->setStatusVisible(app.AppPref->StatusBar() >= 1);
+    frame->resize(twips::toPixels(app.AppPref->MdiWidth(), frame->dpi()),
+                  twips::toPixels(app.AppPref->MdiHeight(), frame->dpi()));
+    // Holding the name, this process can reach no frame but its own "---". If the
+    // name could not be taken, someone may have started meanwhile: ask again.
+    if (hooked != HandoffServer::StartResult::Listening && !server.isEmpty())
+        captions = Handoff::queryCaptions(server).value_or(QStringList());
     if (HandoffProtocol::findWindowExact(title, captions)) {
         Handoff::Failure failure = Handoff::Failure::None;
         const bool handed = Handoff::handOff(app, server, cmdLine, &failure);
@@ -100,9 +147,6 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
             return handOffFailed(failure);
         return nullptr;
     }
-    // A second start with nobody to hand off to ends silently; its address is lost.
-    if (app.SecondInstance)
-        return nullptr;
     // The running instance: the last session's windows come back when the user wants
     // them, or after a crash when the user says so.
     app.AppSession = std::make_unique<SessionStore>(app.AppPath);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 struct AppGlobals;
 class MDIForm1;
@@ -25,5 +26,13 @@ QString commandLine(const QStringList& arguments);
 // or nullptr when start-up ended (a hand-off, one that failed, or a preferences file
 // that cannot be read; what went wrong is on stderr).
 MDIForm1* Main(AppGlobals& app, const QString& commandLine);
+
+// A second start's quick way, before the toolkit and the engine start (a second start
+// needs neither): when an instance of this installation runs, hands the command line
+// to it and returns the exit status (0 handed over; 1 not, the reason on stderr).
+// nullopt when none runs; Main then decides as always. Fills AppTitle and AppPath
+// where they are empty. The address goes onto the clipboard on the receiving side,
+// which holds it after this process has ended.
+std::optional<int> QuickHandOff(AppGlobals& app, const QString& commandLine);
 
 } // namespace AppInit

@@ -30,6 +30,15 @@ HandoffServer::~HandoffServer()
 }
 
 namespace {
+bool peerAnswers(const QString& name);
+} // namespace
+
+bool Handoff::peerRunning(const QString& name)
+{
+    return QDir::isAbsolutePath(name) && peerAnswers(name);
+}
+
+namespace {
 // Only an instance of this user counts: a listener of anyone else is not ours.
 bool peerAnswers(const QString& name)
 {
@@ -96,12 +105,11 @@ void HandoffServer::onNewConnection()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QLocalSocket* socket = m_server->nextPendingConnection();
-        if (m_connections.size() >= MaxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        m_connections.insert(socket, Connection{});
+        if (m_connections.size() >= MaxConnections)
+            makeRoom();
+        Connection connection;
+        connection.order = ++m_arrivals;
+        m_connections.insert(socket, connection);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             m_connections.remove(socket);
@@ -112,17 +120,41 @@ void HandoffServer::onNewConnection()
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, this, [this, socket] {
             auto it = m_connections.find(socket);
-            if (it != m_connections.end() && !it->answered) {
-                m_connections.erase(it);
-                socket->disconnect(this);
-                socket->abort();
-                socket->deleteLater();
-            }
+            if (it != m_connections.end() && !it->answered)
+                drop(socket);
         });
         timer->start(m_requestTimeoutMs);
         if (socket->bytesAvailable() > 0)
             onReadyRead(socket);
     }
+}
+
+void HandoffServer::makeRoom()
+{
+    // A request that came whole is answered within moments; the oldest of those still
+    // waiting for theirs has stalled longest. Only when every slot is being answered
+    // does the oldest of all go.
+    QLocalSocket* oldest = nullptr;
+    quint64 oldestOrder = 0;
+    bool oldestWaits = false;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        const bool waits = !it->answered;
+        if (!oldest || (waits && !oldestWaits) || (waits == oldestWaits && it->order < oldestOrder)) {
+            oldest = it.key();
+            oldestOrder = it->order;
+            oldestWaits = waits;
+        }
+    }
+    if (oldest)
+        drop(oldest);
+}
+
+void HandoffServer::drop(QLocalSocket* socket)
+{
+    m_connections.remove(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void HandoffServer::onReadyRead(QLocalSocket* socket)
@@ -143,10 +175,7 @@ void HandoffServer::onReadyRead(QLocalSocket* socket)
     const std::optional<QString> text = HandoffProtocol::decodeText(it->reader.payload());
     const bool request = kind == Kind::Captions || kind == Kind::Open || kind == Kind::Raise;
     if (st == Reader::Status::Malformed || !request || !text) {
-        m_connections.remove(socket);
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
+        drop(socket);
         return;
     }
     if (kind == Kind::Captions) {
@@ -328,6 +357,8 @@ QString failureText(Failure failure, const QString& name, const QString& command
                                                                                                      lost);
     case Failure::ForeignPeer:
         return u"an %1 wartet ein Programm eines anderen Benutzers; %2."_s.arg(name, lost);
+    case Failure::NoFrame:
+        return u"die laufende Instanz (%1) zeigt noch kein Programmfenster; %2."_s.arg(name, lost);
     }
     return {};
 }

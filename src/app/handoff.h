@@ -48,7 +48,9 @@ public:
 
     // A connection that has not delivered a whole request by then is dropped.
     void setRequestTimeout(int ms) { m_requestTimeoutMs = ms; }
-    // Connections beyond this many at once are closed unanswered.
+    // At most this many connections at once. One more makes room by dropping the
+    // oldest that has not sent a whole request, so peers that stall cannot shut out a
+    // real second start.
     static constexpr int MaxConnections = 16;
 
 private:
@@ -56,8 +58,11 @@ private:
     {
         HandoffProtocol::Reader reader;
         bool answered = false;
+        quint64 order = 0; // when it came, counted
     };
     void onNewConnection();
+    void makeRoom();
+    void drop(QLocalSocket* socket);
     void onReadyRead(QLocalSocket* socket);
     void answer(QLocalSocket* socket, HandoffProtocol::Kind kind, const QByteArray& payload);
 
@@ -65,6 +70,7 @@ private:
     QString m_name;
     QLocalServer* m_server = nullptr;
     QHash<QLocalSocket*, Connection> m_connections;
+    quint64 m_arrivals = 0;
     int m_requestTimeoutMs = 5000;
 };
 
@@ -78,6 +84,9 @@ constexpr int AnswerTimeoutMs = 5000;
 // be folders only this user can enter (see Platform::makePrivateFolder); when
 // neither is, the name is empty and `why` says what is wrong.
 QString serverName(const AppGlobals& app, QString* why = nullptr);
+
+// Whether a live instance of this user answers on `name` (a quick look, no request).
+bool peerRunning(const QString& name);
 
 // Starts the frame's server; the frame owns it. `why` gets the reason when there
 // is no private folder for the socket.
@@ -97,6 +106,7 @@ enum class Failure {
     NoPeer,      // nobody takes the connection
     NoAnswer,    // the connection was taken, no whole answer came in time
     ForeignPeer, // the peer runs as another user: it was sent nothing
+    NoFrame,     // it answered, but shows no frame of this program (yet)
 };
 
 // The captions the running instance reports; nullopt when nobody answered in time.

@@ -95,12 +95,22 @@ std::optional<QString> decodeText(const QByteArray& bytes)
     return text;
 }
 
+QString boundedCaption(const QString& caption)
+{
+    if (caption.size() <= MaxCaption)
+        return caption;
+    qsizetype cut = MaxCaption;
+    if (caption.at(cut - 1).isHighSurrogate() && caption.at(cut).isLowSurrogate())
+        --cut;
+    return caption.left(cut);
+}
+
 QByteArray encodeCaptions(const QStringList& captions)
 {
     QByteArray out;
     appendU32(out, quint32(captions.size()));
     for (const QString& c : captions) {
-        const QByteArray b = c.toUtf8();
+        const QByteArray b = boundedCaption(c).toUtf8();
         appendU32(out, quint32(b.size()));
         out.append(b);
     }
@@ -126,7 +136,7 @@ std::optional<QStringList> decodeCaptions(const QByteArray& payload)
         std::optional<QString> text = decodeText(payload.mid(pos, len));
         if (!text)
             return std::nullopt;
-        out << *text;
+        out << boundedCaption(*text);
         pos += len;
     }
     if (pos != end)
@@ -136,16 +146,23 @@ std::optional<QStringList> decodeCaptions(const QByteArray& payload)
 
 QString FindAppWindow(const QString& prefix, const QStringList& captions)
 {
+    const QString wanted = boundedCaption(prefix);
     for (const QString& c : captions) {
-        if (c.startsWith(prefix, Qt::CaseSensitive))
-            return c;
+        const QString caption = boundedCaption(c);
+        if (caption.startsWith(wanted, Qt::CaseSensitive))
+            return caption;
     }
     return prefix;
 }
 
 bool findWindowExact(const QString& title, const QStringList& captions)
 {
-    return captions.contains(title, Qt::CaseSensitive);
+    const QString wanted = boundedCaption(title);
+    for (const QString& c : captions) {
+        if (boundedCaption(c) == wanted)
+            return true;
+    }
+    return false;
 }
 
 QString socketName(const QString& appTitle, const QString& appPath, quint64 userId)

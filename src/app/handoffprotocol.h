@@ -64,13 +64,20 @@ private:
 // Strict UTF-8: text that does not decode cleanly is refused, never guessed at.
 std::optional<QString> decodeText(const QByteArray& bytes);
 
+// A caption travels cut to this many characters (a pair of surrogates stays whole), so
+// that no page title can make the answer too big to be read. Both sides search in the
+// cut form, so the searches below find the same windows as over the whole captions.
+constexpr qsizetype MaxCaption = 4096;
+QString boundedCaption(const QString& caption);
+
+// Each caption goes in its bounded form; decoding bounds them too, whatever a peer sent.
 QByteArray encodeCaptions(const QStringList& captions);
 std::optional<QStringList> decodeCaptions(const QByteArray& payload);
 
 // The full caption of the first window whose caption begins with `prefix`
-// (case-sensitive), or `prefix` itself when none does.
+// (case-sensitive), or `prefix` itself when none does. Compared in the bounded forms.
 QString FindAppWindow(const QString& prefix, const QStringList& captions);
-// Whether one caption equals `title` exactly.
+// Whether one caption equals `title` exactly, in the bounded forms.
 bool findWindowExact(const QString& title, const QStringList& captions);
 
 // The local socket name of one installation for one user: derived from the title,

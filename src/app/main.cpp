@@ -20,6 +20,18 @@ int main(int argc, char* argv[])
     // --help and --version answer before anything starts: no display, engine or file.
     if (const std::optional<int> status = CommandLineOptions::answer(argc, argv))
         return *status;
+    QCoreApplication::setApplicationName(QStringLiteral("Tamarex"));
+    {
+        // While an instance runs, a second start only hands its address over: before
+        // the toolkit and the engine start, which would cost it most of its time.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        Platform platform;
+        AppGlobals early(platform);
+        if (const std::optional<int> status = AppInit::QuickHandOff(early, AppInit::commandLine(arguments)))
+            return *status;
+    }
     WebEngineView::prepareProcess();
     QApplication a(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamarex"));

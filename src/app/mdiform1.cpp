@@ -34,7 +34,8 @@ MDIForm1::MDIForm1(AppGlobals& app, QWidget* parent) : QMainWindow(parent), m_ap
     m_mdiArea->setTabsClosable(true);
     m_mdiArea->setTabsMovable(true);
     m_mdiArea->setDocumentMode(true);
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* w) {
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        updateCoveredWindows();
         if (auto* b = qobject_cast<frmBrowser*>(w))
             b->Form_Activate();
     });
@@ -184,6 +185,7 @@ frmBrowser* MDIForm1::CreateBrowser(const QString& startUrl)
     const Prefer& pref = *m_app.AppPref;
     w->setStartUrl(!startUrl.isEmpty() ? startUrl : pref.HomeUrl());
     m_mdiArea->addSubWindow(w);
+    connect(w, &QMdiSubWindow::windowStateChanged, this, &MDIForm1::updateCoveredWindows);
     w->Form_Load();
     w->picAddress()->setVisible(pref.Adresszeile());
     w->tbToolBar()->setVisible(pref.Toolbar());
@@ -199,6 +201,17 @@ frmBrowser* MDIForm1::CreateBrowser(const QString& startUrl)
     if (m_session)
         m_session->watch(w);
     return w;
+}
+
+void MDIForm1::updateCoveredWindows()
+{
+    QMdiSubWindow* top = m_mdiArea->currentSubWindow();
+    const bool covering = top && top->isMaximized() && !top->isMinimized();
+    for (QMdiSubWindow* w : m_mdiArea->subWindowList()) {
+        const bool draws = !covering || w == top;
+        if (w->updatesEnabled() != draws)
+            w->setUpdatesEnabled(draws); // drawn afresh when uncovered
+    }
 }
 
 void MDIForm1::browserUnloaded(frmBrowser* window)

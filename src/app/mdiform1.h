@@ -172,6 +172,10 @@ private:
     void setCheckedWithTwin(QAction* main, bool checked);
     void rebuildWindowList();
     void updateWindowCommandsEnabled();
+    // While the active window is maximised it covers every other one: those draw
+    // nothing (each paint would compose the whole frame with all its web views) until
+    // they are uncovered.
+    void updateCoveredWindows();
     void setArrangement(const QString& main);
     void setStatusChecks(bool on);
     void buildStatusBar();

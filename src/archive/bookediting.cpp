@@ -3,8 +3,20 @@
 
 #include "archive/archivefiles.h"
 #include "archive/book.h"
+#include "core/storableaddress.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+// A bookmark keeps its address as the folder file can hold it: percent-encoded where
+// the code page falls short, the same address. One that cannot be encoded either (the
+// bookmark dialog refuses those) is kept as given.
+QString storable(const QString& url)
+{
+    QString stored = codepage::storableAddress(url);
+    return stored.isEmpty() ? url : stored;
+}
+} // namespace
 
 EditResult Book::AddThema(const QString& name, int after)
 {
@@ -72,7 +84,7 @@ EditResult Book::AddBookmark(int folder, int after, const QString& titel, const 
 
     auto b = std::make_shared<Bookmark>();
     b->setTitel(titel);
-    b->setUrl(url);
+    b->setUrl(storable(url));
     b->setInfo(info);
     b->setNr(nr);
     if (!col) {
@@ -91,7 +103,7 @@ void Book::UpdateBookmark(int folder, Bookmark& bookmark, const QString& titel, 
                           const QString& info)
 {
     bookmark.setTitel(titel);
-    bookmark.setUrl(url);
+    bookmark.setUrl(storable(url));
     bookmark.setInfo(info);
     if (const auto thema = m_colThema ? m_colThema->Item(folder) : nullptr)
         thema->setIsEdit(true);

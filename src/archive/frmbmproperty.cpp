@@ -3,6 +3,7 @@
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
 #include "archive/infolimit.h"
+#include "core/storableaddress.h"
 #include "core/twips.h"
 #include "frame/appglobals.h"
 #include "frame/frame.h"
@@ -182,11 +183,41 @@ bool frmBMProperty::IsUrlNew() const
     if (!col)
         return true;
     const QString url = Text2->text();
+    // Stored, an address beyond the code page is in its percent-encoded form.
+    const QString stored = codepage::storableAddress(url);
     for (const auto& b : *col) {
-        if (b->Url() == url)
+        if (b->Url() == url || (!stored.isEmpty() && b->Url() == stored))
             return false;
     }
     return true;
+}
+
+bool frmBMProperty::IsStorable()
+{
+    Frame& frame = m_book.frame();
+    // An address the code page cannot hold is stored percent-encoded, the same
+    // address; one that cannot be written so either would come back as another one.
+    const QString url = Text2->text();
+    if (codepage::storableAddress(url).isEmpty()) {
+        frame.message(this, QMessageBox::Warning,
+                      u"Die Adresse enthält Zeichen, die das Archiv nicht speichern kann (%1), und lässt "
+                      u"sich auch nicht gleichwertig mit Prozentzeichen schreiben. Bitte korrigieren Sie "
+                      u"die Adresse."_s.arg(codepage::unheldCharacters(url)));
+        Text2->setFocus();
+        return false;
+    }
+    // Names and descriptions have no such form: say which characters become "?".
+    const QString unheld = codepage::unheldCharacters(Text1->text() + Text3->toPlainText());
+    if (unheld.isEmpty())
+        return true;
+    QStringList shown;
+    for (const char32_t c : unheld.toUcs4())
+        shown << QString::fromUcs4(&c, 1);
+    const QString text =
+        u"Diese Zeichen in Name oder Beschreibung kann das Archiv nicht speichern, sie werden "
+        u"als \u201E?\u201C gespeichert: %1\nTrotzdem übernehmen ?"_s.arg(shown.join(u' '));
+    return frame.message(this, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
+                         QMessageBox::No) == QMessageBox::Yes;
 }
 
 void frmBMProperty::Ok_Click()
@@ -200,6 +231,8 @@ void frmBMProperty::Ok_Click()
             Text2->setFocus();
         return;
     }
+    if (!IsStorable())
+        return;
     bool proceed = true;
     if (IsNew && !IsUrlNew()) {
         const QString text =

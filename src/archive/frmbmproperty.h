@@ -43,6 +43,9 @@ public:
     void Cancel_Click();
     bool IsInputComplete() const;
     bool IsUrlNew() const;
+    // Whether the texts can be stored as they are, asking where some characters would
+    // become "?"; false (the user told) keeps the dialog open.
+    bool IsStorable();
 
     // The description as the archive stores it (CR LF line breaks).
     QString infoText() const;

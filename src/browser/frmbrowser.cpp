@@ -292,27 +292,51 @@ void frmBrowser::StartBusy()
 {
     m_sepAction->setVisible(true);
     m_progressAction->setVisible(true);
-    m_progress->setValue(m_progress->minimum());
+    showBusyStep(m_progress->minimum());
     m_progressStep = 0;
-    m_timTimer.start();
+    if (!m_timTimer.isActive())
+        m_timTimer.start();
+}
+
+void frmBrowser::showBusyStep(int step)
+{
+    if (m_progress->value() == step)
+        return;
+    // The bar would repaint itself at once, and in a window with a web view that
+    // means composing and flushing the whole frame; with many windows loading, the
+    // program then does little else. Marked for the next paint instead, which all
+    // windows share.
+    m_progress->setUpdatesEnabled(false);
+    m_progress->setValue(step);
+    m_progress->setUpdatesEnabled(true); // schedules the paint
+}
+
+void frmBrowser::showTitle(const QString& title)
+{
+    setWindowTitle(textutil::neutralTitle(title));
 }
 
 void frmBrowser::timTimer_Timer()
 {
     if (!m_web || !m_web->Busy()) {
         m_timTimer.stop();
-        m_progress->setValue(m_progress->minimum());
+        showBusyStep(m_progress->minimum());
         m_progressAction->setVisible(false);
         m_sepAction->setVisible(false);
         if (m_web) {
-            setWindowTitle(m_web->LocationName());
+            showTitle(m_web->LocationName());
             if (m_web->HasDocument() && !m_web->DocumentTitle().isEmpty())
-                setWindowTitle(m_web->DocumentTitle());
+                showTitle(m_web->DocumentTitle());
         }
         return;
     }
     setWindowTitle(u"In Bearbeitung..."_s);
-    m_progress->setValue(m_progressStep);
+    // An indicator the user cannot see (its window minimised, hidden or covered by
+    // another, its toolbar off) is not drawn: every paint composes the whole frame
+    // with all its web views. A window under a maximised one draws nothing anyway;
+    // only the others need the look at what covers them.
+    if (m_progress->isVisible() && m_progress->updatesEnabled() && !m_progress->visibleRegion().isEmpty())
+        showBusyStep(m_progressStep);
     m_progressStep = (m_progress->maximum() > m_progressStep) ? quint8(m_progressStep + 1) : quint8(0);
 }
 
@@ -345,7 +369,7 @@ void frmBrowser::tbToolBar_ButtonClick(const QString& key)
         m_progressAction->setVisible(false);
         m_sepAction->setVisible(false);
         if (!m_web->LocationName().isEmpty())
-            setWindowTitle(m_web->LocationName());
+            showTitle(m_web->LocationName());
     }
 }
 
@@ -487,10 +511,10 @@ void frmBrowser::brwWebBrowser_NavigateComplete2(const QString& url)
     QString title;
     if (m_web->HasDocument()) {
         title = m_web->DocumentTitle();
-        setWindowTitle(title);
+        showTitle(title);
     }
     if (title.isEmpty())
-        setWindowTitle(m_web->LocationName());
+        showTitle(m_web->LocationName());
 
     const QString current = m_web->LocationURL();
     m_updatingAddressList = true;

@@ -79,6 +79,8 @@ private:
     void ConfigureWebView();
     void fillDriveMenu();
     void StartBusy();
+    void showBusyStep(int step);
+    void showTitle(const QString& title);
     void GoToAddress();
     void Form_Resize();
     void Form_Unload();

@@ -279,9 +279,30 @@ ReadResult read(const QString& path, qint64 maxBytes)
         return fail(u"Unter diesem Namen besteht ein Ordner."_s);
     if (injected(FileOp::Read, path))
         return fail(kInjected);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a plain file is read: a FIFO would block start-up for ever and a device
+    // never ends. Opened without blocking and judged by what was opened, so nothing
+    // swapped in after a look at the name gets through.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat named = {};
+        if (::stat(native.constData(), &named) == 0 && !S_ISREG(named.st_mode)) // a socket, say
+            return fail(u"Unter diesem Namen besteht keine gewöhnliche Datei."_s);
+        return fail(errnoText(error));
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        return fail(folder ? u"Unter diesem Namen besteht ein Ordner."_s
+                           : u"Unter diesem Namen besteht keine gewöhnliche Datei."_s);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return fail(file.errorString());
+    }
     r.data = maxBytes >= 0 ? file.read(maxBytes) : file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());

@@ -9,4 +9,11 @@ namespace textutil {
 // just one double quote stays as it is (its first and last character are the same one).
 QString stripQuotes(const QString& s);
 
+// A page title as the program shows and keeps it (captions, the window list, the
+// history): control characters (C0, DEL, C1, line and paragraph separators) become
+// spaces, and the invisible marks that steer the direction of text (embeddings,
+// overrides, isolates, direction marks) are taken out, so that no title can reorder
+// the caption it is shown in or break it over lines.
+QString neutralTitle(const QString& title);
+
 } // namespace textutil

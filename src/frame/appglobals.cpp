@@ -26,14 +26,22 @@ static void initResources()
 void AppGlobals::loadResources()
 {
     initResources();
-    AppTitle = QStringLiteral("Tamarex " TAMAREX_VERSION);
+    AppTitle = programTitle();
     AppIcon = QIcon(u":/icons/tamarex.svg"_s);
     BrowserIcon = QIcon(u":/icons/browser.svg"_s);
 }
 
+QString AppGlobals::programTitle()
+{
+    return QStringLiteral("Tamarex " TAMAREX_VERSION);
+}
+
 QString AppGlobals::defaultAppPath()
 {
-    const QString exeDir = QCoreApplication::applicationDirPath();
+    // A second start asks before the toolkit starts; the system then names the file.
+    const QString exeDir = QCoreApplication::instance()
+                               ? QCoreApplication::applicationDirPath()
+                               : QFileInfo(QFileInfo(u"/proc/self/exe"_s).canonicalFilePath()).path();
     const QFileInfo info(exeDir);
     if (info.isDir() && info.isWritable())
         return exeDir;

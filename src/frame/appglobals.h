@@ -49,8 +49,11 @@ struct AppGlobals
     void loadResources();
 
     // The executable's folder when it is writable (a portable installation), else the
-    // user's data folder for the program.
+    // user's data folder for the program. Also before the application object exists
+    // (the application name must be set then).
     static QString defaultAppPath();
+    // "Tamarex <version>", the frame's caption and the title others find it by.
+    static QString programTitle();
 
     // Writes the licence agreement into AppPath when it is missing there.
     bool ensureLizenz() const;

@@ -1,9 +1,13 @@
 #include "history/historylist.h"
 
-void HistoryList::AddToHistory(const QString& url, const QString& title, qint16 historyRows, const QDateTime& now)
+#include "core/textutil.h"
+
+void HistoryList::AddToHistory(const QString& url, const QString& title, qint16 historyRows,
+                               const QDateTime& now)
 {
     HistoryItem item;
-    item.SetItem(url, title, now);
+    // Titles come from pages: what steers or breaks text is taken out on the way in.
+    item.SetItem(url, textutil::neutralTitle(title), now);
 
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (m_items[i].Url() == url) {

@@ -3,6 +3,7 @@
 #include "core/filestore.h"
 #include "core/fixedrecord.h"
 #include "core/sitesettings.h"
+#include "core/storableaddress.h"
 
 #include <QDir>
 
@@ -11,13 +12,35 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 constexpr qint16 kTrue = -1;
 constexpr qint16 kFalse = 0;
-constexpr qint16 boolField(bool b) { return b ? kTrue : kFalse; }
+constexpr qint16 boolField(bool b)
+{
+    return b ? kTrue : kFalse;
+}
 constexpr qsizetype kMailClientOffset = 414;
 } // namespace
 
 Prefer::Prefer(QString appPath, QString lizenzPath)
     : m_appPath(std::move(appPath)), m_lizenzPath(std::move(lizenzPath))
 {
+}
+
+namespace {
+// What cannot be encoded either is kept as given; the code page then shows where.
+QString storable(const QString& address)
+{
+    QString stored = codepage::storableAddress(address);
+    return stored.isEmpty() ? address : stored;
+}
+} // namespace
+
+void Prefer::setSearchEngine(const QString& v)
+{
+    m_searchEngine = storable(v);
+}
+
+void Prefer::setHomeUrl(const QString& v)
+{
+    m_homeUrl = storable(v);
 }
 
 QString Prefer::filePath() const
@@ -70,8 +93,9 @@ bool Prefer::fromRecord(const QByteArray& rec)
 
 void Prefer::setDefaults()
 {
-    m_homeUrl = m_lizenzPath;
-    m_searchEngine = sitesettings::defaultSearchEngine();
+    // The program folder may lie below a user name the code page cannot hold.
+    setHomeUrl(m_lizenzPath);
+    setSearchEngine(sitesettings::defaultSearchEngine());
     m_historyRows = 50;
     m_mdiHeight = 7200;
     m_mdiWidth = 9600;

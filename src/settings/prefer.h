@@ -36,9 +36,11 @@ public:
     bool StartBrowser() const { return m_startBrowser; }
     void setStatusBar(qint16 v) { m_statusBar = v; }
     qint16 StatusBar() const { return m_statusBar; }
-    void setSearchEngine(const QString& v) { m_searchEngine = v; }
+    // Addresses are kept as they can be stored: one the code page cannot hold becomes
+    // its percent-encoded form, the same address (see codepage::storableAddress).
+    void setSearchEngine(const QString& v);
     QString SearchEngine() const { return m_searchEngine; }
-    void setHomeUrl(const QString& v) { m_homeUrl = v; }
+    void setHomeUrl(const QString& v);
     QString HomeUrl() const { return m_homeUrl; }
 
     // Writes the record over the first 618 bytes of Pref.mbp, atomically; whatever the

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopeGuard>
@@ -242,6 +243,7 @@ private Q_SLOTS:
 
     void freshFolder()
     {
+        QCOMPARE(AppInit::QuickHandOff(fx->app, u"http://a/"_s), std::nullopt); // nobody runs
         std::unique_ptr<MDIForm1> frame(AppInit::Main(fx->app, QString()));
         QVERIFY(frame);
         QFile pref(QDir(fx->app.AppPath).filePath(u"Pref.mbp"_s));
@@ -274,14 +276,46 @@ private Q_SLOTS:
         QVERIFY(dir.exists(lookalike));
     }
 
+    // Only a plain file is read as Pref.mbp. Anything else ends start-up at once with
+    // one line, and leaves no listener behind that a later start would wait for.
+    void unreadablePreferencesEndStartUp_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << u"folder"_s << u"Unter diesem Namen besteht ein Ordner."_s;
+        QTest::newRow("fifo") << u"fifo"_s << u"Unter diesem Namen besteht keine gewöhnliche Datei."_s;
+        QTest::newRow("link to a device")
+            << u"device"_s << u"Unter diesem Namen besteht keine gewöhnliche Datei."_s;
+    }
     void unreadablePreferencesEndStartUp()
     {
-        QVERIFY(QDir(fx->app.AppPath).mkdir(u"Pref.mbp"_s));
-        std::unique_ptr<MDIForm1> frame(AppInit::Main(fx->app, u"http://a/"_s));
-        QVERIFY(!frame);
-        QVERIFY(fx->views.isEmpty());
-        QVERIFY(fx->platform.boxes.isEmpty());
-        QVERIFY(QFileInfo(QDir(fx->app.AppPath).filePath(u"Pref.mbp"_s)).isDir());
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString path = QDir(fx->app.AppPath).filePath(u"Pref.mbp"_s);
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == u"folder")
+            QVERIFY(QDir(fx->app.AppPath).mkdir(u"Pref.mbp"_s));
+        else if (kind == u"fifo")
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        else
+            QCOMPARE(::symlink("/dev/zero", native.constData()), 0);
+        const QString said =
+            u"tamarex: Die Datei \u201E%1\u201C konnte nicht gelesen werden: %2\n"_s.arg(path, reason);
+        for (int start = 0; start < 2; ++start) {
+            StderrCapture err;
+            std::unique_ptr<MDIForm1> frame(AppInit::Main(fx->app, u"http://a/"_s));
+            QCOMPARE(err.text(), said);
+            QVERIFY(!frame);
+            QVERIFY(!fx->app.SecondInstance); // the second start found nobody listening
+            QVERIFY(fx->views.isEmpty());
+            QVERIFY(fx->platform.boxes.isEmpty());
+            QLocalSocket probe;
+            probe.connectToServer(Handoff::serverName(fx->app));
+            QVERIFY(!probe.waitForConnected(500));
+        }
+        struct stat st;
+        QCOMPARE(::lstat(native.constData(), &st), 0);
+        QVERIFY(!S_ISREG(st.st_mode)); // left as it was
     }
 
     // A second start whose running instance takes the connection and never answers
@@ -289,19 +323,27 @@ private Q_SLOTS:
     void quietInstanceIsReported_data()
     {
         QTest::addColumn<bool>("tellsCaptions");
+        QTest::addColumn<QStringList>("captions");
         QTest::addColumn<QString>("commandLine");
-        QTest::newRow("never answers") << false << u"http://a.test/"_s;
-        QTest::newRow("answers who it is, then nothing") << true << QString();
+        QTest::addColumn<QString>("why");
+        const QString quiet = u"nimmt die Verbindung an, antwortet aber nicht"_s;
+        QTest::newRow("never answers") << false << QStringList() << u"http://a.test/"_s << quiet;
+        QTest::newRow("answers who it is, then nothing")
+            << true << QStringList{u"Tamarex 5.3.5"_s} << QString() << quiet;
+        // Itself still starting: its frame has no caption of ours yet.
+        QTest::newRow("shows no frame yet")
+            << true << QStringList{u"---"_s} << u"http://a.test/"_s << u"zeigt noch kein Programmfenster"_s;
     }
     void quietInstanceIsReported()
     {
         QFETCH(bool, tellsCaptions);
+        QFETCH(QStringList, captions);
         QFETCH(QString, commandLine);
+        QFETCH(QString, why);
         storePref(false);
         const QString name = Handoff::serverName(fx->app);
         QVERIFY(!name.isEmpty());
-        QuietPeer peer(name, tellsCaptions ? std::optional<QStringList>(QStringList{fx->app.AppTitle})
-                                           : std::nullopt);
+        QuietPeer peer(name, tellsCaptions ? std::optional<QStringList>(captions) : std::nullopt);
         QVERIFY(peer.listening());
         // A session left by a crash: a second start neither asks about it nor writes it.
         SessionData crashed;
@@ -335,10 +377,14 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(sessionPath).lastModified(), sessionBefore.lastModified());
         const QString what = commandLine.isEmpty() ? u"das Fenster wurde nicht nach vorn geholt"_s
                                                    : u"die Adresse wurde nicht übergeben"_s;
-        QCOMPARE(
-            said,
-            u"tamarex: die laufende Instanz (%1) nimmt die Verbindung an, antwortet aber nicht; %2.\n"_s.arg(
-                name, what));
+        QCOMPARE(said, u"tamarex: die laufende Instanz (%1) %2; %3.\n"_s.arg(name, why, what));
+
+        // The quick way before the toolkit starts finds the same and says the same.
+        fx->app.SecondInstance = fx->app.HandoffFailed = false;
+        StderrCapture quickErr;
+        QCOMPARE(AppInit::QuickHandOff(fx->app, commandLine), std::optional<int>(1));
+        QCOMPARE(quickErr.text(), said);
+        QVERIFY(fx->views.isEmpty());
     }
 
     // With no folder that only this user can enter, the program runs on its own: it

@@ -35,6 +35,15 @@ void tst_handoffprotocol::titleSearch_data()
     QTest::newRow("maximised child") << QStringList{t + u" - [Startseite]"_s} << t + u" - [Startseite]"_s
                                      << true << false;
     QTest::newRow("caption beyond 254 characters") << QStringList{longTitle} << longTitle << true << false;
+    // A page title of a mebibyte and more: the frame sends its caption cut, and the
+    // search over it still finds the frame and hands off to it.
+    const QString huge = t + u" - ["_s + QString(350000, QChar(0x20AC)) + u"]"_s;
+    QTest::newRow("caption of a huge title") << QStringList{huge} << huge.left(MaxCaption) << true << false;
+    const QString pairAtCut = t + QString(MaxCaption - t.size() - 1, u'x') + u"\U0001F600"_s;
+    QTest::newRow("pair at the cut stays whole")
+        << QStringList{pairAtCut} << pairAtCut.left(MaxCaption - 1) << true << false;
+    QTest::newRow("cut caption equals the frame's")
+        << QStringList{huge.left(MaxCaption)} << huge.left(MaxCaption) << true << false;
     QTest::newRow("first match wins")
         << QStringList{u"Notizen"_s, t + u"-Handbuch"_s, t} << t + u"-Handbuch"_s << true << true;
     QTest::newRow("case matters") << QStringList{u"tamarex 5.3.5"_s} << t << false << false;
@@ -147,6 +156,14 @@ void tst_handoffprotocol::captions_data()
     QTest::newRow("trailing bytes") << encodeCaptions({u"x"_s}) + "!" << false << QStringList{};
     QTest::newRow("bad utf-8") << QByteArray("\0\0\0\1\0\0\0\1\xff", 9) << false << QStringList{};
     QTest::newRow("too short") << QByteArray("\0\0", 2) << false << QStringList{};
+    // A title of 350,000 three-byte characters is more than a payload may hold; its
+    // caption travels cut and fits.
+    const QString huge(350000, QChar(0x20AC));
+    const QByteArray sent = encodeCaptions({huge});
+    QTest::newRow("huge caption travels cut") << sent << true << QStringList{huge.left(MaxCaption)};
+    QTest::newRow("huge caption from a peer is cut")
+        << QByteArray("\0\0\0\1\0\0\x13\x88", 8) + QByteArray(5000, 'y') << true
+        << QStringList{QString(MaxCaption, u'y')};
 }
 
 void tst_handoffprotocol::captions()
@@ -158,6 +175,7 @@ void tst_handoffprotocol::captions()
     QCOMPARE(bool(got), valid);
     if (valid)
         QCOMPARE(*got, captions);
+    QVERIFY(quint32(payload.size()) <= MaxPayload);
 }
 
 void tst_handoffprotocol::socketNames()

@@ -139,8 +139,10 @@ private Q_SLOTS:
     void restoreReArranges();
     void raiseRestoresOnly();
     void reportsCaptions();
+    void hugeCaptionStillHandsOff();
     void badPeers();
     void stalledPeerTimesOut();
+    void stalledCrowdLetsRequestThrough();
     void startFindsPeerOrStaleSocket();
     void silentInstanceIsGivenUp();
     void socketLivesInAPrivateFolder_data();
@@ -276,6 +278,24 @@ void tst_handoffserver::reportsCaptions()
     QVERIFY(HandoffProtocol::findWindowExact(found, *captions));
 }
 
+void tst_handoffserver::hugeCaptionStillHandsOff()
+{
+    // A page title of a mebibyte would make the caption list too big to be read.
+    const QString caption = fx->app.AppTitle + u" - ["_s + QString(350000, QChar(0x20AC)) + u"]"_s;
+    frame->setWindowTitle(caption);
+    auto got = offThread([n = m_name] { return Handoff::queryCaptions(n); });
+    const std::optional<QStringList> captions = await(got);
+    QVERIFY(captions);
+    QCOMPARE(*captions, QStringList{caption.left(HandoffProtocol::MaxCaption)});
+    const QString found = HandoffProtocol::FindAppWindow(fx->app.AppTitle, *captions);
+    QVERIFY(HandoffProtocol::findWindowExact(found, *captions));
+    QVERIFY(HandoffProtocol::findWindowExact(caption, *captions));
+    auto done =
+        offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/x"_s); });
+    QVERIFY(await(done));
+    QCOMPARE(frame->BrowserCount(), qint16(1));
+}
+
 void tst_handoffserver::badPeers()
 {
     struct Case
@@ -327,6 +347,31 @@ void tst_handoffserver::stalledPeerTimesOut()
     QVERIFY(r.received.isEmpty());
     QCOMPARE(frame->BrowserCount(), qint16(1));
     QCOMPARE(frame->colBrowser().last().second->StartUrl(), u"http://127.0.0.1/ok"_s);
+}
+
+void tst_handoffserver::stalledCrowdLetsRequestThrough()
+{
+    // More peers than there are slots each send the first four bytes of a request and
+    // stall; a real request still gets through while they hang on.
+    std::vector<std::unique_ptr<QLocalSocket>> crowd;
+    for (int i = 0; i < HandoffServer::MaxConnections + 4; ++i) {
+        auto s = std::make_unique<QLocalSocket>();
+        s->connectToServer(m_name);
+        QVERIFY(s->waitForConnected(2000));
+        s->write("TMRX");
+        QVERIFY(s->waitForBytesWritten(2000));
+        crowd.push_back(std::move(s));
+        QTest::qWait(2); // the server takes each in turn
+    }
+    auto done =
+        offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/real"_s); });
+    QVERIFY(await(done));
+    QCOMPARE(frame->BrowserCount(), qint16(1));
+    QCOMPARE(frame->colBrowser().last().second->StartUrl(), u"http://127.0.0.1/real"_s);
+    // The newest of the crowd still holds its slot; the oldest were let go.
+    QTest::qWait(50);
+    QCOMPARE(crowd.front()->state(), QLocalSocket::UnconnectedState);
+    QCOMPARE(crowd.back()->state(), QLocalSocket::ConnectedState);
 }
 
 void tst_handoffserver::startFindsPeerOrStaleSocket()

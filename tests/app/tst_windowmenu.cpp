@@ -7,6 +7,7 @@
 #include "support/menuitems.h"
 
 #include <QMdiArea>
+#include <QSet>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -105,6 +106,79 @@ private Q_SLOTS:
         entries = frame->windowListActions();
         QCOMPARE(entries.size(), 1);
         QVERIFY(entries[0]->isChecked());
+    }
+
+    // A page's title cannot reorder or break the texts it is shown in: not the frame
+    // caption, not the window list, not the history.
+    void hostileTitleIsNeutralised_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("right-to-left override") << u"Rechnung \u202Efdp.exe"_s << u"Rechnung fdp.exe"_s;
+        QTest::newRow("isolate and marks") << u"\u2067A\u200F\u2069B"_s << u"AB"_s;
+        QTest::newRow("line break and C1") << u"eins\nzwei\u0085drei"_s << u"eins zwei drei"_s;
+    }
+    void hostileTitleIsNeutralised()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        frame->setWindowTitle(fx->app.AppTitle);
+        frmBrowser* w = f->open(u"http://a.test/"_s, title);
+        w->showMaximized();
+        QCOMPARE(w->windowTitle(), shown);
+        QTRY_COMPARE(frame->windowTitle(), fx->app.AppTitle + u" - ["_s + shown + u"]"_s);
+        Q_EMIT menuNamed(frame, u"mn_Fenster"_s)->aboutToShow();
+        QCOMPARE(frame->windowListActions().value(0)->text(), u"&1 "_s + shown);
+        QCOMPARE(frame->colHistory().at(frame->colHistory().count() - 1).Title(), shown);
+    }
+
+    // Under a maximised active window the others are covered and draw nothing; they
+    // draw again as soon as they come to the front or the active one is restored.
+    void coveredWindowsDrawNothing()
+    {
+        frmBrowser* a = f->open(u"http://a.test/"_s, u"A"_s);
+        frmBrowser* b = f->open(u"http://b.test/"_s, u"B"_s);
+        frmBrowser* c = f->open(u"http://c.test/"_s, u"C"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        struct Paints : QObject
+        {
+            QSet<QObject*> seen;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    seen.insert(o);
+                return false;
+            }
+        };
+        // Which of the windows draw their toolbar when it changes.
+        const auto drawing = [&] {
+            Paints paints;
+            QList<frmBrowser*> all{a, b, c};
+            for (frmBrowser* w : all) {
+                w->tbToolBar()->installEventFilter(&paints);
+                w->tbToolBar()->update();
+            }
+            QTest::qWait(50);
+            QString out;
+            for (frmBrowser* w : all)
+                out += paints.seen.contains(w->tbToolBar()) ? u'x' : u'.';
+            return out;
+        };
+        frame->mdiArea()->setActiveSubWindow(b);
+        b->showMaximized();
+        QCOMPARE(drawing(), u".x."_s);
+        frame->mdiArea()->setActiveSubWindow(a); // the maximised state goes with it
+        QVERIFY(a->isMaximized());
+        QCOMPARE(drawing(), u"x.."_s);
+        a->showNormal();
+        QCOMPARE(drawing(), u"xxx"_s);
+        a->showMaximized();
+        QCOMPARE(drawing(), u"x.."_s);
+        a->close(); // the next one comes to the front and draws
+        QTRY_VERIFY(frame->mdiArea()->currentSubWindow() != nullptr);
+        const auto* top = frame->mdiArea()->currentSubWindow();
+        QCOMPARE(b->updatesEnabled(), top == b);
+        QCOMPARE(c->updatesEnabled(), top == c);
     }
 
     void arrangementGeometry_data()

@@ -2,6 +2,7 @@
 // bookmarks in browser windows.
 
 #include "archive/frmbmproperty.h"
+#include "archivetestutil.h"
 #include "archivewindowfixture.h"
 
 #include <QDropEvent>
@@ -96,6 +97,84 @@ private Q_SLOTS:
         QVERIFY(!d.isVisible());
         QCOMPARE(a.treeWalk(), u"1@ Erster, 1@4 Neu, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s);
         QCOMPARE(a.w->bookmarkOf(a.node(u"1@4"_s))->Info(), u"a\r\nb"_s);
+    }
+
+    // What the folder file cannot hold: an address is stored as the same address in
+    // ASCII, one that cannot be is refused, and characters of a name or description
+    // that will be "?" are named before anything is taken.
+    void textsBeyondTheCodePage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QString>("box");       // empty: none
+        QTest::addColumn<QByteArray>("record"); // empty: nothing added
+        const auto rec = [](const QByteArray& t, const QByteArray& u, const QByteArray& i) {
+            return archivetest::folderRecord(1, t, u, i);
+        };
+        const QString question =
+            u"Diese Zeichen in Name oder Beschreibung kann das Archiv nicht speichern, sie "
+            u"werden als \u201E?\u201C gespeichert: %1\nTrotzdem übernehmen ?"_s;
+        QTest::newRow("emoji address")
+            << u"Lachen"_s << u"https://example.org/<x>\U0001F600"_s << QString() << QList<int>{} << QString()
+            << rec("Lachen", "https://example.org/%3Cx%3E%F0%9F%98%80", "");
+        QTest::newRow("foreign host and query")
+            << u"Beispiel"_s << u"http://\u043F\u0440\u0438\u043C\u0435\u0440.\u0440\u0444/?q=\u0436"_s
+            << QString() << QList<int>{} << QString()
+            << rec("Beispiel", "http://xn--e1afmkfd.xn--p1ai/?q=%D0%B6", "");
+        QTest::newRow("umlauts as they are")
+            << u"Grüße"_s << u"http://a.test/ä"_s << u"schön"_s << QList<int>{} << QString()
+            << rec("Gr\xFC\xDF"
+                   "e",
+                   "http://a.test/\xE4", "sch\xF6n");
+        QTest::newRow("not an address")
+            << u"X"_s << u"nur \u2192 Text"_s << QString() << QList<int>{}
+            << u"Die Adresse enthält Zeichen, die das Archiv nicht speichern kann "
+               u"(\u2192), und lässt sich auch nicht gleichwertig mit Prozentzeichen "
+               u"schreiben. Bitte korrigieren Sie die Adresse."_s
+            << QByteArray();
+        QTest::newRow("name and description, taken")
+            << u"Smile \U0001F600 \u0436"_s << u"http://a.test/"_s << u"\u0436\u0436 \u2192"_s
+            << QList<int>{QMessageBox::Yes} << question.arg(u"\U0001F600 \u0436 \u2192"_s)
+            << rec("Smile ? ?", "http://a.test/", "?? ?");
+        QTest::newRow("name, refused")
+            << u"\u263A"_s << u"http://a.test/"_s << QString() << QList<int>{QMessageBox::No}
+            << question.arg(u"\u263A"_s) << QByteArray();
+    }
+    void textsBeyondTheCodePage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, url);
+        QFETCH(QString, info);
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, box);
+        QFETCH(QByteArray, record);
+        ArchiveWindow a;
+        a.select(u"1@"_s);
+        frmBMProperty d(*a.w);
+        d.IsNew = true;
+        d.Form_Load();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.Text1->setText(name);
+        d.Text2->setText(url);
+        d.Text3->setPlainText(info);
+        for (int answer : answers)
+            a.fx.platform.boxAnswers << QMessageBox::StandardButton(answer);
+        d.Text1->setFocus();
+        QTest::keyClick(d.windowHandle(), Qt::Key_Return);
+        QCOMPARE(a.fx.platform.boxes.isEmpty() ? QString() : a.fx.platform.boxes.last().text, box);
+        QCOMPARE(d.isVisible(), record.isEmpty()); // refused: the input stays for another try
+        a.w->mn_Speichern_Click();
+        const QByteArray old = archivetest::folderRecord(2, "A", "http://a.example/", "") +
+                               archivetest::folderRecord(3, "B", "http://b.example/x.html", "") +
+                               archivetest::folderRecord(4, "C", "http://c.example/", "");
+        const QByteArray bytes = archivetest::readAll(a.path(u"1.bkm"_s));
+        if (record.isEmpty())
+            QCOMPARE(bytes.size(), 3 * 722);
+        else
+            QCOMPARE(bytes, record + old);
     }
 
     void duplicateQuestionOnlyForTheSameFolderAndText_data()

@@ -105,6 +105,61 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), u"Seite A"_s);
     }
 
+    // With many windows loading, each step of each indicator must not repaint (and so
+    // compose and flush the whole frame) there and then: it waits for the next paint,
+    // and a window nobody sees is not drawn at all.
+    void indicatorStepsPaintLater_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("steps");
+        QTest::newRow("shown") << u"shown"_s << true;
+        QTest::newRow("minimised") << u"minimised"_s << false;
+        QTest::newRow("toolbar off") << u"toolbar off"_s << false;
+        QTest::newRow("covered by another window") << u"covered"_s << false;
+    }
+    void indicatorStepsPaintLater()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, steps);
+        frmBrowser* w = open(u"http://a/"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        if (state == u"minimised")
+            w->showMinimized();
+        else if (state == u"toolbar off")
+            w->tbToolBar()->hide();
+        else if (state == u"covered") {
+            w->showMaximized();
+            frmBrowser* other = open(u"http://b/"_s);
+            other->showMaximized();
+            frame->mdiArea()->setActiveSubWindow(other);
+        }
+        QTest::qWait(20); // whatever the window's first showing paints
+        struct Paints : QObject
+        {
+            int seen = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                seen += e->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        w->ProgressBar1()->installEventFilter(&paints);
+        for (int i = 0; i < 3; ++i) {
+            tick(w);
+            QCOMPARE(paints.seen, 0); // nothing drawn inside the tick
+        }
+        QCOMPARE(w->ProgressBar1()->value(), steps ? 2 : 0);
+        QCOMPARE(w->windowTitle(), u"In Bearbeitung..."_s);
+        if (steps)
+            QTRY_VERIFY(paints.seen > 0); // drawn with the next paint
+        // Shown again, it goes on from where it is.
+        w->showNormal();
+        w->tbToolBar()->show();
+        frame->mdiArea()->setActiveSubWindow(w);
+        tick(w);
+        QVERIFY(w->ProgressBar1()->value() > 0);
+    }
+
     void pageWithoutTitleShowsLocationName()
     {
         frmBrowser* w = open(u"http://a/"_s);

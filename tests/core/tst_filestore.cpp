@@ -12,7 +12,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -275,6 +277,55 @@ private Q_SLOTS:
         QVERIFY(filestore::remove(path));
         QVERIFY(!QFile::exists(path));
         QVERIFY(filestore::remove(path)); // already gone
+    }
+
+    // Every program file is read through here: anything but a plain file is refused
+    // at once, so a FIFO cannot block and a device cannot feed bytes for ever.
+    void readRefusesWhatIsNoPlainFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << u"folder"_s << u"Unter diesem Namen besteht ein Ordner."_s;
+        QTest::newRow("fifo") << u"fifo"_s << u"Unter diesem Namen besteht keine gewöhnliche Datei."_s;
+        QTest::newRow("link to a device")
+            << u"device"_s << u"Unter diesem Namen besteht keine gewöhnliche Datei."_s;
+        QTest::newRow("socket") << u"socket"_s << u"Unter diesem Namen besteht keine gewöhnliche Datei."_s;
+        QTest::newRow("link to a plain file") << u"link"_s << QString();
+    }
+    void readRefusesWhatIsNoPlainFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Book.bkm"_s);
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == u"folder") {
+            QVERIFY(QDir(dir.path()).mkdir(u"Book.bkm"_s));
+        } else if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (kind == u"device") {
+            QCOMPARE(::symlink("/dev/zero", native.constData()), 0);
+        } else if (kind == u"socket") {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            qstrncpy(addr.sun_path, native.constData(), sizeof(addr.sun_path));
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+            ::close(fd);
+        } else {
+            QVERIFY(filestore::replace(dir.filePath(u"real"_s), "bytes"));
+            QCOMPARE(::symlink("real", native.constData()), 0);
+        }
+        const filestore::ReadResult r = filestore::read(path);
+        QVERIFY(r.exists);
+        if (reason.isEmpty()) {
+            QVERIFY(r.result.ok);
+            QCOMPARE(r.data, QByteArray("bytes"));
+        } else {
+            QCOMPARE(r.result.error,
+                     u"Die Datei \u201E%1\u201C konnte nicht gelesen werden: %2"_s.arg(path, reason));
+            QVERIFY(r.data.isEmpty());
+        }
     }
 };
 

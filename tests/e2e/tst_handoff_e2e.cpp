@@ -129,6 +129,7 @@ private Q_SLOTS:
     void noAddressRestoresMinimisedFrame();
     void dialogOpenOpensNothing();
     void staleSocketAndBadPeers();
+    void manyWindowsLoadAndCloseAll();
 
 private:
     QStringList startUrls() const;
@@ -285,6 +286,55 @@ void tst_handoff_e2e::staleSocketAndBadPeers()
     QTRY_VERIFY_WITH_TIMEOUT(
         Handoff::queryCaptions(name, 1000).value_or(QStringList()).join(u'|').contains(u"Übergabe"_s), 20000);
     QVERIFY(half.waitForDisconnected(10000)); // the stalled request timed out
+}
+
+void tst_handoff_e2e::manyWindowsLoadAndCloseAll()
+{
+    // Twenty second starts, one page each, while the earlier pages still load; the
+    // first page's title tries to turn the caption round.
+    constexpr int kWindows = 20;
+    QStringList pages, titles;
+    for (int i = 1; i <= kWindows; ++i) {
+        const QString title = i == 1 ? u"Rechnung&#x202E;fdp.exe"_s : u"Seite %1"_s.arg(i);
+        titles << (i == 1 ? u"Rechnungfdp.exe"_s : title);
+        pages << m_inst->dir.filePath(u"seite-%1.html"_s.arg(i));
+        QFile f(pages.last());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<!doctype html><html><head><meta charset=utf-8><title>" + title.toUtf8() +
+                "</title></head><body><p>Text</p></body></html>");
+    }
+    const qint16 before = m_frame->BrowserCount();
+    for (const QString& page : std::as_const(pages))
+        QVERIFY(finishes(m_inst->start({page}, this)));
+    QCOMPARE(m_frame->BrowserCount(), qint16(before + kWindows));
+    const auto shown = [&] {
+        QStringList out;
+        for (const auto& [key, w] : m_frame->colBrowser()) {
+            if (w && pages.contains(w->StartUrl()))
+                out << w->windowTitle();
+        }
+        return out;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), titles, 60000);
+    frmBrowser* first = nullptr;
+    for (const auto& [key, w] : m_frame->colBrowser()) {
+        if (w && w->StartUrl() == pages.first())
+            first = w;
+    }
+    QVERIFY(first);
+    m_frame->mdiArea()->setActiveSubWindow(first);
+    first->showMaximized();
+    QTRY_COMPARE(m_frame->windowTitle(), m_app->AppTitle + u" - [Rechnungfdp.exe]"_s);
+
+    // "Alle schließen" with the keys: Alt+F, then S.
+    m_frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_frame.get()));
+    QTest::keyClick(m_frame->windowHandle(), Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QTest::keyClick(QApplication::activePopupWidget()->windowHandle(), Qt::Key_S);
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->BrowserCount(), qint16(0), 20000);
+    QTRY_VERIFY(m_frame->mdiArea()->subWindowList().isEmpty());
+    QTRY_COMPARE(m_frame->windowTitle(), m_app->AppTitle);
 }
 
 int main(int argc, char** argv)

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -135,7 +136,8 @@ private Q_SLOTS:
         QTest::newRow("marker 01 00") << QByteArray(valid).replace(0, 2, QByteArray("\x01\x00", 2));
         QTest::newRow("100 bytes from FF FF") << valid.left(100);
         QTest::newRow("ends before e-mail field") << valid.left(414);
-        QTest::newRow("e-mail field starts with NUL") << QByteArray(valid).replace(414, 1, QByteArray(1, '\0'));
+        QTest::newRow("e-mail field starts with NUL")
+            << QByteArray(valid).replace(414, 1, QByteArray(1, '\0'));
         QByteArray random(4096, '\0');
         QRandomGenerator gen(2024);
         for (auto& c : random)
@@ -221,7 +223,7 @@ private Q_SLOTS:
         p.setAdresszeile(false);
         QVERIFY(p.SavePref());
         const QByteArray expected = Rec::make(-1, 0, -2, 12000, 9000, 2, 0, QByteArray(200, 'x'),
-                                              "https://s/\x80?", QByteArray(), -1, 0)
+                                              "https://s/%E2%82%AC%E4%B8%AD", QByteArray(), -1, 0)
                                         .b;
         QCOMPARE(readAll(m_file), expected);
         QCOMPARE(readAll(m_file).mid(414, 200), QByteArray(200, ' '));
@@ -231,6 +233,58 @@ private Q_SLOTS:
         QCOMPARE(back.HomeUrl(), QString(200, u'x'));
         QCOMPARE(back.MailClient(), QString());
         QCOMPARE(back.MdiState(), qint16(2));
+    }
+
+    // Addresses the code page cannot hold are stored as the same address in ASCII,
+    // never with "?" in their place.
+    void addressesOutsideTheCodePage_data()
+    {
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QByteArray>("homeBytes");
+        QTest::addColumn<QByteArray>("searchBytes");
+        QTest::newRow("emoji in the path")
+            << u"https://example.org/<x>\U0001F600"_s << u"https://s/?q="_s
+            << QByteArray("https://example.org/%3Cx%3E%F0%9F%98%80") << QByteArray("https://s/?q=");
+        QTest::newRow("host and query")
+            << u"http://\u043F\u0440\u0438\u043C\u0435\u0440.\u0440\u0444/"_s
+            << u"https://s/suche?q=\u041C\u0438\u0440&x="_s << QByteArray("http://xn--e1afmkfd.xn--p1ai/")
+            << QByteArray("https://s/suche?q=%D0%9C%D0%B8%D1%80&x=");
+        QTest::newRow("umlauts stay") << u"https://example.org/Grüße"_s << u"https://s/?ä="_s
+                                      << QByteArray("https://example.org/Gr\xFC\xDF"
+                                                    "e")
+                                      << QByteArray("https://s/?\xE4=");
+    }
+    void addressesOutsideTheCodePage()
+    {
+        QFETCH(QString, home);
+        QFETCH(QString, search);
+        QFETCH(QByteArray, homeBytes);
+        QFETCH(QByteArray, searchBytes);
+        Prefer p = make();
+        p.setDefaults();
+        p.setHomeUrl(home);
+        p.setSearchEngine(search);
+        QVERIFY(p.SavePref());
+        const QByteArray bytes = readAll(m_file);
+        QCOMPARE(bytes.mid(14, 200), homeBytes + QByteArray(200 - homeBytes.size(), ' '));
+        QCOMPARE(bytes.mid(214, 200), searchBytes + QByteArray(200 - searchBytes.size(), ' '));
+        Prefer back = make();
+        QVERIFY(back.LoadPref());
+        QCOMPARE(back.HomeUrl(), p.HomeUrl());
+        QCOMPARE(QUrl(back.HomeUrl()), QUrl(home));
+        QCOMPARE(QUrl(back.SearchEngine()), QUrl(search));
+    }
+
+    // A program folder below a Cyrillic user name: the default start page is the
+    // licence file's address, percent-encoded.
+    void defaultStartPageBelowForeignName()
+    {
+        Prefer p(m_dir.path(), u"/home/\u044E\u0440\u0438\u0439/Tamarex/Lizenz.txt"_s);
+        QVERIFY(p.LoadPref()); // missing: the defaults are written
+        const QByteArray home = "file:///home/%D1%8E%D1%80%D0%B8%D0%B9/Tamarex/Lizenz.txt";
+        QCOMPARE(readAll(m_file).mid(14, 200), home + QByteArray(200 - home.size(), ' '));
+        QCOMPARE(QUrl(p.HomeUrl()).toLocalFile(), u"/home/\u044E\u0440\u0438\u0439/Tamarex/Lizenz.txt"_s);
     }
 
     void failuresAreReported()
@@ -252,7 +306,8 @@ private Q_SLOTS:
         Prefer p = make();
         QVERIFY(p.LoadPref());
         p.setHomeUrl(u"changed"_s);
-        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
+        filestore::setFaultHook(
+            [](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
         const FileResult saved = p.SavePref();
         QVERIFY(!saved.ok);
         QVERIFY(!saved.error.isEmpty());
@@ -261,7 +316,8 @@ private Q_SLOTS:
 
     void unwritableFolderKeepsDefaultsInMemory()
     {
-        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Open; });
+        filestore::setFaultHook(
+            [](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Open; });
         Prefer p = make();
         QVERIFY(p.LoadPref()); // the failed write of the fresh file is not an error
         verifyDefaults(p);
