@@ -12,8 +12,10 @@
 //
 // One class over several files: frmbook.cpp the window, loading, saving and closing;
 // frmbookmenus.cpp the menus and their enabling; frmbooktree.cpp the tree's events;
-// frmbookediting.cpp folders and bookmarks; frmbookdrops.cpp drops and opening.
+// frmbookediting.cpp folders and bookmarks; frmbookdrops.cpp drops and opening;
+// frmbooksearch.cpp the search field and the tree it filters.
 
+#include "archive/archivefilter.h"
 #include "archive/archivenode.h"
 #include "archive/book.h"
 #include "archive/hovermemo.h"
@@ -22,6 +24,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 
@@ -31,6 +34,7 @@ class ArchiveTree;
 class Frame;
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMimeData;
 class QTreeWidgetItem;
@@ -55,6 +59,10 @@ public:
     Book& book() const { return *m_book; }
     ArchiveTree* TreeView1() const { return m_tree; }
     QLabel* statusPanel() const { return m_panel1; }
+    // The search field above the tree, "S&uchen:".
+    QLineEdit* txtSuchen() const { return m_search; }
+    // A search is shown: the tree holds only what the field's text finds.
+    bool isSearching() const { return m_searching; }
 
     // Splits a node's key (archivenode::splitKey): L the folder number, R the bookmark
     // number, left as it was when nothing follows the "@". False, nothing assigned,
@@ -88,6 +96,8 @@ public:
     void mn_Eigenschaften_Click();
     void mn_OpenBkm_Click() { OpenBookmark(); }
     void mn_OpenAllBkm_Click() { OpenAll(); }
+    // Ctrl+F: the search field takes the keyboard, its text selected.
+    void mn_Suchen_Click();
 
     // Enabling rules for the selected node.
     void updateFolderMenu();
@@ -117,6 +127,7 @@ public:
     QAction* mn_ExpTxt = nullptr;
     QAction* mn_ExpHtml = nullptr;
     QAction* mn_ExpNetscapeHtml = nullptr;
+    QAction* mn_Suchen = nullptr;
     QAction* mn_Schliessen = nullptr;
     QMenu* mn_Modify = nullptr;
     QMenu* mn_Ordner = nullptr;
@@ -137,10 +148,20 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
     void Form_Load();
+    // Builds the tree from the files; mn_Laden_Click around it keeps a search going.
+    void loadArchive();
+    // The search field and the client area holding it above the tree.
+    QWidget* buildSearch();
+    // Shows what the field's text finds, or, for an empty text, the tree as it was.
+    void applySearch();
+    void endSearch();
+    // Every node shown, closed and unselected.
+    void resetTree();
     // False when saving failed; the user has been told.
     bool SaveArchive();
     // The frame's message box with this window as its parent.
@@ -162,4 +183,18 @@ private:
     qint16 m_lastButton = 0;
     HoverMemo m_hover; // for MouseMove
     bool m_unloaded = false;
+
+    // The search: the field, the filter with its folded texts, and what the tree showed
+    // before the search began, by node keys (nodes may go while it runs).
+    struct TreeState
+    {
+        bool rootExpanded = true;
+        QSet<QString> expanded; // folders
+        QString selected;
+        QString top; // the node at the top of the view
+    };
+    QLineEdit* m_search = nullptr;
+    ArchiveFilter m_filter;
+    bool m_searching = false;
+    TreeState m_before;
 };
