@@ -184,6 +184,7 @@ void frmBook::mn_Laden_Click()
 {
     // A search's nodes go with the old tree; the new tree is searched afresh.
     m_searching = false;
+    m_appliedValid = false;
     loadArchive();
     if (!m_search->text().isEmpty())
         applySearch();

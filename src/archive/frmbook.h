@@ -20,6 +20,7 @@
 #include "archive/book.h"
 #include "archive/hovermemo.h"
 
+#include <QBitArray>
 #include <QHash>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -197,4 +198,15 @@ private:
     ArchiveFilter m_filter;
     bool m_searching = false;
     TreeState m_before;
+    // What the search left in the tree, folder node by folder node in the root's order:
+    // the node hidden, and which of its children are. Holds while the Book's revision
+    // is the one it was made under.
+    struct AppliedFolder
+    {
+        bool hidden = false;
+        QBitArray children;
+    };
+    QList<AppliedFolder> m_applied;
+    quint64 m_appliedRevision = 0;
+    bool m_appliedValid = false;
 };

@@ -13,6 +13,7 @@
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
 
+#include <QBitArray>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -136,50 +137,86 @@ void frmBook::applySearch()
         m_before.top = ArchiveTree::key(m_tree->itemAt(QPoint(1, 1)));
         m_searching = true;
     }
-    const QString selected = ArchiveTree::key(m_tree->selectedNode());
     const ArchiveMatch match = m_filter.find(*m_book, text);
     const auto folders = m_book->colThema();
 
-    // From everything shown and closed: the view forgets every hidden row at once.
-    resetTree();
+    // What the tree shows is changed where it differs from what the last keystroke
+    // left, as long as no edit has come between; else from everything shown and
+    // closed, which the view's reset gives at once.
+    bool fresh =
+        !m_appliedValid || m_appliedRevision != m_book->revision() || m_applied.size() != root->childCount();
+    for (int i = 0; !fresh && i < root->childCount(); ++i)
+        fresh = m_applied[i].children.size() != root->child(i)->childCount();
+    QString selected = ArchiveTree::key(m_tree->selectedNode());
+    if (fresh) {
+        resetTree();
+        m_applied.clear();
+        m_applied.reserve(root->childCount());
+        for (int i = 0; i < root->childCount(); ++i)
+            m_applied.append({false, QBitArray(root->child(i)->childCount())});
+    }
     root->setExpanded(true);
     const QString& closed = tagOf(NodeKind::Folder);
     for (int i = 0; i < root->childCount(); ++i) {
         QTreeWidgetItem* dir = root->child(i);
+        AppliedFolder& applied = m_applied[i];
         const int pos = folderPosition(dir);
         const ArchiveMatch::Folder* found =
             pos > 0 && pos <= match.folders.size() ? &match.folders[pos - 1] : nullptr;
-        if (!found || !found->shown()) {
-            dir->setHidden(true);
-            continue;
+        const bool shown = found && found->shown();
+        if (applied.hidden == shown) {
+            dir->setHidden(!shown);
+            applied.hidden = !shown;
         }
+        if (!shown)
+            continue; // what it holds stays as it is until it shows again
+        const int count = dir->childCount();
+        QBitArray hide(count);
         if (found->hits > 0) {
-            // The nodes stand in the order of colBookmark; a folder whose nodes do not
-            // is matched up by the bookmarks' numbers.
-            const auto col = folders->Item(pos)->colBookmark();
-            const int count = dir->childCount();
-            const bool inOrder = count == found->bookmarks.size();
-            for (int j = 0; j < count; ++j) {
-                QTreeWidgetItem* n = dir->child(j);
-                int at = j;
-                if (!inOrder) {
+            if (count == found->bookmarks.size()) {
+                hide = ~found->bookmarks;
+            } else {
+                // The nodes stand in the order of colBookmark; a folder whose nodes do
+                // not is matched up by the bookmarks' numbers.
+                const auto col = folders->Item(pos)->colBookmark();
+                for (int j = 0; j < count; ++j) {
                     qint32 L = 0;
                     qint16 R = 0;
-                    at = GetLAndR_Indx(n, L, R) && col ? GetBookmarkIdx(col.get(), R) - 1 : -1;
+                    const int at =
+                        GetLAndR_Indx(dir->child(j), L, R) && col ? GetBookmarkIdx(col.get(), R) - 1 : -1;
+                    hide.setBit(j, at < 0 || at >= found->bookmarks.size() || !found->bookmarks.testBit(at));
                 }
-                if (at < 0 || at >= found->bookmarks.size() || !found->bookmarks.testBit(at))
-                    n->setHidden(true);
             }
         }
+        const QBitArray change = hide ^ applied.children;
+        const char* bytes = change.bits();
+        for (int j = 0; j < count; j += 8) {
+            if (!bytes[j / 8])
+                continue;
+            for (int k = j; k < qMin(j + 8, count); ++k) {
+                if (change.testBit(k))
+                    dir->child(k)->setHidden(hide.testBit(k));
+            }
+        }
+        applied.children = hide;
         const bool expand = found->hits > 0;
-        // The picture follows by itself when the folder opens; closing here is silent.
-        dir->setExpanded(expand);
-        if (!expand && ArchiveTree::image(dir) != closed)
-            m_tree->setImage(dir, closed);
+        if (dir->isExpanded() != expand) {
+            // The picture follows by itself when the folder opens.
+            dir->setExpanded(expand);
+            if (!expand && ArchiveTree::image(dir) != closed)
+                m_tree->setImage(dir, closed);
+        }
     }
-    if (QTreeWidgetItem* n = m_tree->nodeByKey(selected); n && !m_tree->visualItemRect(n).isNull()) {
-        m_tree->setSelectedNode(n);
+    m_appliedValid = true;
+    m_appliedRevision = m_book->revision();
+    // A node the search hides is never left selected: a command would act on it unseen.
+    QTreeWidgetItem* n = m_tree->nodeByKey(selected);
+    if (n && !m_tree->visualItemRect(n).isNull()) {
+        if (fresh)
+            m_tree->setSelectedNode(n);
         m_tree->scrollToItem(n);
+    } else if (m_tree->selectedNode()) {
+        m_tree->setSelectedNode(nullptr);
     }
 }
 
@@ -188,6 +225,7 @@ void frmBook::endSearch()
     if (!m_searching)
         return;
     m_searching = false;
+    m_appliedValid = false;
     QTreeWidgetItem* root = m_tree->topLevelItem(0);
     if (!root)
         return;

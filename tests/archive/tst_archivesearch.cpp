@@ -159,6 +159,62 @@ private Q_SLOTS:
         QVERIFY(!a.w->IsArchiveEdit());
     }
 
+    void eachKeystrokeShowsWhatAFreshSearchShows()
+    {
+        // The tree is changed from one keystroke to the next; whatever was typed or
+        // taken back before, it shows what the same text shows typed afresh.
+        SearchWindow a;
+        auto afresh = [&](const QString& text) {
+            QTest::keyClick(a.win(), Qt::Key_F, Qt::ControlModifier);
+            QTest::keyClick(a.win(), Qt::Key_Escape);
+            a.search(text);
+            return a.shown();
+        };
+        const QList<QPair<QString, QString>> steps{
+            {u"i"_s, u"1@+ 1@2 1@3 2@+ 2@2 3@+ 3@1"_s}, {u"is"_s, u"1@- 2@+ 2@2"_s},
+            {u"i"_s, u"1@+ 1@2 1@3 2@+ 2@2 3@+ 3@1"_s}, {u"it"_s, u"3@+ 3@1"_s},
+            {u"i"_s, u"1@+ 1@2 1@3 2@+ 2@2 3@+ 3@1"_s}, {u"it"_s, u"3@+ 3@1"_s},
+        };
+        QTest::keyClick(a.win(), Qt::Key_F, Qt::ControlModifier);
+        for (const auto& [text, expected] : steps) {
+            const QString now = a.w->txtSuchen()->text();
+            if (text.startsWith(now)) {
+                for (const QChar c : text.mid(now.size()))
+                    QTest::keyClick(a.win(), c.toLatin1());
+            } else {
+                QTest::keyClick(a.win(), Qt::Key_Backspace);
+            }
+            QCOMPARE(a.w->txtSuchen()->text(), text);
+            QCOMPARE(a.shown(), expected);
+        }
+        QCOMPARE(afresh(u"it"_s), steps.last().second);
+        // An edit between two keystrokes: the next one works from what the Book holds.
+        a.select(u"3@1"_s);
+        windowinput::type(a.tree(), QKeySequence(u"Alt+M, B, L"_s));
+        QCOMPARE(a.shown(), u"3@+*"_s); // the view selects the folder in its place
+        QTest::keyClick(a.win(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(a.win(), Qt::Key_End);
+        QTest::keyClick(a.win(), Qt::Key_Backspace);
+        QCOMPARE(a.shown(), u"1@+ 1@2 1@3 2@+ 2@2 3@-*"_s);
+        QCOMPARE(afresh(u"i"_s), u"1@+ 1@2 1@3 2@+ 2@2 3@-*"_s);
+    }
+
+    void aHiddenNodeIsNeverLeftSelected()
+    {
+        SearchWindow a;
+        a.node(u"1@"_s)->setExpanded(true);
+        a.select(u"1@1"_s);
+        a.search(u"bahn"_s);
+        QCOMPARE(a.shown(), u"1@+ 1@1*"_s);
+        QTest::keyClick(a.win(), Qt::Key_X); // "bahnx": nothing
+        QCOMPARE(a.shown(), QString());
+        QCOMPARE(a.tree()->selectedNode(), nullptr);
+        // So the bookmark commands have nothing to work on.
+        a.w->updateBookmarkMenu();
+        QVERIFY(!a.w->mn_Loeschen->isEnabled());
+        QVERIFY(!a.w->mn_Eigenschaften->isEnabled());
+    }
+
     void theTreeComesBackAsItWas_data()
     {
         QTest::addColumn<bool>("byEsc");
