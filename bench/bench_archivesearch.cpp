@@ -2,8 +2,8 @@
 // bookmarks, from the key to the tree showing what the text finds, against a floor
 // that only asks QString::contains (ignoring case) of every folder name, title,
 // address and description for the same text. Each keystroke of typing two words is
-// measured on its own; product and floor take turns, round by round. Also the first
-// keystroke after opening (the texts read and folded) and Esc bringing the tree back.
+// measured on its own; product and floor take turns, round by round. Also Ctrl+F
+// after opening (the texts read and folded) and Esc bringing the tree back.
 // Prints medians and ratios.
 
 #include "app/mdiform1.h"
@@ -133,9 +133,13 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     if (w->TreeView1()->topLevelItem(0)->childCount() != Folders)
         return std::fprintf(stderr, "bench_archivesearch: the archive did not load\n"), 1;
-    w->mn_Suchen_Click();
-
-    // The first keystroke after opening reads and folds every text.
+    // Ctrl+F: the field takes the keyboard, and the texts are read and folded.
+    QElapsedTimer opening;
+    opening.start();
+    QTest::keyClick(w->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    const double prepare = opening.nsecsElapsed() / 1e6;
+    if (QApplication::focusWidget() != w->txtSuchen())
+        return std::fprintf(stderr, "bench_archivesearch: Ctrl+F did not reach the search field\n"), 1;
     const double first = keystroke(*w, u'x');
     escape(*w);
 
@@ -188,7 +192,8 @@ int main(int argc, char** argv)
     std::printf("every keystroke: %.2f ms (slowest %.2f ms), floor %.2f ms, ratio %.2f, paired %.2f "
                 "(goal <= 3 and under 16 ms)\n",
                 p, *std::max_element(allProduct.begin(), allProduct.end()), f, p / f, median(allPaired));
-    std::printf("first keystroke after opening (texts read and folded): %.1f ms\n", first);
+    std::printf("Ctrl+F after opening (texts read and folded): %.1f ms, then the first keystroke %.2f ms\n",
+                prepare, first);
     std::printf("Esc, the tree back as it was: %.2f ms\n", median(restore));
     delete w;
     return 0;

@@ -193,6 +193,13 @@ void ArchiveFilter::build(const Book& book)
     m_wideBlock.start.push_back(quint32(m_wide.size()));
 }
 
+void ArchiveFilter::prepare(const Book& book)
+{
+    const auto folders = book.colThema();
+    if (folders && !current(*folders, book.revision()))
+        build(book);
+}
+
 ArchiveMatch ArchiveFilter::find(const Book& book, QStringView text)
 {
     ArchiveMatch out;

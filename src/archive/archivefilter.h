@@ -41,6 +41,10 @@ public:
     // without folders gives no entries.
     ArchiveMatch find(const Book& book, QStringView text);
 
+    // Reads and folds the texts now, where they are not kept already, so that the first
+    // search need not: when the user is about to type.
+    void prepare(const Book& book);
+
     // Lets the kept texts go; the next search reads them again.
     void clear();
 

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace archivenode;
 
@@ -60,6 +62,11 @@ void frmBook::mn_Suchen_Click()
 
 bool frmBook::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_search && event->type() == QEvent::FocusIn) {
+        // The texts are read while the user starts to type, not at the first key.
+        m_filter.prepare(*m_book);
+        return false;
+    }
     if (watched != m_search || event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -156,6 +163,7 @@ void frmBook::applySearch()
             m_applied.append({false, QBitArray(root->child(i)->childCount())});
     }
     root->setExpanded(true);
+    bool deferred = false;
     const QString& closed = tagOf(NodeKind::Folder);
     for (int i = 0; i < root->childCount(); ++i) {
         QTreeWidgetItem* dir = root->child(i);
@@ -188,19 +196,12 @@ void frmBook::applySearch()
                 }
             }
         }
-        const QBitArray change = hide ^ applied.children;
-        const char* bytes = change.bits();
-        for (int j = 0; j < count; j += 8) {
-            if (!bytes[j / 8])
-                continue;
-            for (int k = j; k < qMin(j + 8, count); ++k) {
-                if (change.testBit(k))
-                    dir->child(k)->setHidden(hide.testBit(k));
-            }
-        }
+        m_tree->setChildrenHidden(dir, hide ^ applied.children, hide);
         applied.children = hide;
         const bool expand = found->hits > 0;
         if (dir->isExpanded() != expand) {
+            if (!std::exchange(deferred, true))
+                m_tree->deferLayout();
             // The picture follows by itself when the folder opens.
             dir->setExpanded(expand);
             if (!expand && ArchiveTree::image(dir) != closed)
@@ -234,6 +235,7 @@ void frmBook::endSearch()
         chosen = nullptr; // the selection of before: all comes back as it was
 
     resetTree();
+    m_tree->deferLayout();
     root->setExpanded(m_before.rootExpanded);
     const QString& closed = tagOf(NodeKind::Folder);
     for (int i = 0; i < root->childCount(); ++i) {

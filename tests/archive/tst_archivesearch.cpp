@@ -343,6 +343,14 @@ private Q_SLOTS:
         a.select(u"2@"_s);
         windowinput::type(a.tree(), QKeySequence(u"Alt+M, O, H"_s));
         QVERIFY(a.editor());
+        // The name of a folder the search hides is taken all the same.
+        QTest::keyClick(a.win(), Qt::Key_A, Qt::ControlModifier);
+        windowinput::typeText(a.win(), u"Reisen"_s);
+        QTest::keyClick(a.win(), Qt::Key_Return);
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QVERIFY(
+            a.fx.platform.boxes[0].text.startsWith(u"Der Ordner mit dem Namen 'Reisen' existiert schon !"_s));
+        QVERIFY(a.editor());
         QTest::keyClick(a.win(), Qt::Key_A, Qt::ControlModifier);
         windowinput::typeText(a.win(), u"Neu"_s);
         QTest::keyClick(a.win(), Qt::Key_Return);
