@@ -2,6 +2,7 @@
 // brings it back as it was, and the commands work on the filtered tree without
 // touching what is stored about the nodes it hides. Keys go to the shown window.
 
+#include "archive/frmbmproperty.h"
 #include "archivewindowfixture.h"
 
 #include <QLabel>
@@ -334,6 +335,52 @@ private Q_SLOTS:
         QTest::keyClick(a.win(), Qt::Key_F, Qt::ControlModifier);
         QTest::keyClick(a.win(), Qt::Key_Escape);
         QCOMPARE(a.shown(), u"1@- 2@- 3@- 4@-"_s);
+    }
+
+    void propertiesAndFolderExportOnTheFilteredTree()
+    {
+        SearchWindow a;
+        const QByteArray sport = readAll(a.path(u"2.bkm"_s));
+        a.search(u"wien"_s);
+        a.select(u"1@3"_s);
+        QString before;
+        ModalCloser dialog; // the menu's own pop-ups come first, so it waits for the dialog
+        dialog.answer = [&](QDialog* d) {
+            auto* p = qobject_cast<frmBMProperty*>(d);
+            QVERIFY(p);
+            before = p->Text1->text();
+            QWindow* win = p->windowHandle();
+            QTest::keyClick(win, Qt::Key_End);
+            windowinput::typeText(win, u" am Ring"_s);
+            QTest::keyClick(win, Qt::Key_Return);
+        };
+        windowinput::type(a.tree(), QKeySequence(u"Alt+M, B, E"_s));
+        QCOMPARE(dialog.seen.size(), 1);
+        QCOMPARE(before, u"Hotel"_s);
+        QCOMPARE(a.node(u"1@3"_s)->text(0), u"Hotel am Ring"_s);
+        QCOMPARE(a.shown(), u"1@+ 1@2 1@3* 3@-"_s);
+
+        // A folder's export writes the folder as stored, the bookmarks hidden included.
+        a.w->activateWindow(); // back from the dialog
+        QVERIFY(QTest::qWaitForWindowActive(a.w));
+        a.select(u"1@"_s);
+        const QString file = a.path(u"reisen.txt"_s);
+        a.fx.platform.fileAnswers = {file};
+        a.fx.platform.boxAnswers = {QMessageBox::No};
+        windowinput::type(a.tree(), QKeySequence(u"Alt+M, O, E, T"_s));
+        QCOMPARE(a.fx.platform.fileDialogs.size(), 1);
+        const QByteArray written = readAll(file);
+        QVERIFY2(written.contains("Bahn") && written.contains("Karten Wien") &&
+                     written.contains("Hotel am Ring"),
+                 written.constData());
+
+        windowinput::type(a.tree(), QKeySequence(u"Alt+A, S"_s));
+        QVERIFY(!a.w->IsArchiveEdit());
+        QCOMPARE(readAll(a.path(u"1.bkm"_s)),
+                 folderRecord(1, "Bahn", "http://bahn.example/", "") +
+                     folderRecord(2, "Karten Wien", "http://karten.example/", "") +
+                     folderRecord(3, "Hotel am Ring", "http://hotel.example/", "N\xE4he Wien"));
+        QCOMPARE(readAll(a.path(u"2.bkm"_s)), sport);
     }
 
     void addingWhileSearchingShowsTheNewNode()
