@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QToolBar>
 
 #include <algorithm>
@@ -28,6 +29,10 @@ MDIForm1::MDIForm1(AppGlobals& app, QWidget* parent) : QMainWindow(parent), m_ap
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
+    // Only used in tab view.
+    m_mdiArea->setTabsClosable(true);
+    m_mdiArea->setTabsMovable(true);
+    m_mdiArea->setDocumentMode(true);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* w) {
         if (auto* b = qobject_cast<frmBrowser*>(w))
             b->Form_Activate();
@@ -60,7 +65,9 @@ void MDIForm1::buildStatusBar()
     m_timePanel->setObjectName(u"Panel2"_s);
     m_textPanel = new QLabel(m_statusBar);
     m_textPanel->setObjectName(u"Panel3"_s);
-    m_textPanel->setAccessibleName(u"Statustext"_s);
+    // No accessible name: assistive technology reads the text itself (setStatusText).
+    // What the panel is stays in its description; its objectName is how it is found.
+    m_textPanel->setAccessibleDescription(u"Statustext"_s);
     m_textPanel->setTextFormat(Qt::PlainText);
     m_textPanel->setMinimumWidth(1);
     m_textPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -84,6 +91,10 @@ void MDIForm1::updateClock()
 
 void MDIForm1::setStatusText(const QString& text)
 {
+    if (text == m_textPanel->text())
+        return;
+    // Without a name of its own the panel is read as its text, and the label tells
+    // assistive technology of each new one.
     m_textPanel->setText(text);
 }
 
@@ -239,6 +250,38 @@ void MDIForm1::tileVertically()
         wins[i]->setGeometry(x, 0, w, r.height());
         x += w;
     }
+}
+
+bool MDIForm1::tabbedView() const
+{
+    return m_mdiArea->viewMode() == QMdiArea::TabbedView;
+}
+
+void MDIForm1::setTabbedView(bool on)
+{
+    const bool changed = on != tabbedView();
+    if (changed && on) {
+        const QMdiSubWindow* current = m_mdiArea->currentSubWindow();
+        m_maximizedBeforeTabs = current && current->isMaximized();
+        m_mdiArea->setViewMode(QMdiArea::TabbedView);
+        // The area makes a new tab bar each time.
+        if (auto* tabs = m_mdiArea->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            tabs->setObjectName(u"tabBrowser"_s);
+            tabs->setAccessibleName(u"Registerkarten"_s);
+        }
+    } else if (changed) {
+        // The area shows every window normal again; the active one is maximised as
+        // it was before, or the chosen arrangement takes in the windows opened as tabs.
+        m_mdiArea->setViewMode(QMdiArea::SubWindowView);
+        QMdiSubWindow* current = m_mdiArea->currentSubWindow();
+        if (m_maximizedBeforeTabs && current)
+            current->showMaximized();
+        else
+            applyArrangement();
+    }
+    setCheckedWithTwin(item(u"mn_Registerkarten"_s), on);
+    if (changed)
+        Q_EMIT tabbedViewChanged(on);
 }
 
 void MDIForm1::mn_Exit_Click()

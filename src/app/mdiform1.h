@@ -75,8 +75,15 @@ public:
     void tileHorizontally();
     // Tile vertically: each window as tall as the client area, side by side.
     void tileVertically();
-    // The arrangement chosen in the window menu, applied again.
+    // The arrangement chosen in the window menu, applied again; nothing in tab view.
     void applyArrangement();
+
+    // Tab view: the browser windows as tabs of the window area, each with its caption
+    // and icon, movable and closable, the active window's tab selected; off, they are
+    // windows of their own again, maximised when the active one was on the way in.
+    // The check item "&Registerkarten" follows; tile and cascade leave tab view.
+    bool tabbedView() const;
+    void setTabbedView(bool on);
 
     QMdiArea* mdiArea() const { return m_mdiArea; }
     frmBrowser* activeBrowser() const;
@@ -102,6 +109,7 @@ public:
     void mn_Untereinander_Click();
     void mn_Nebeneinander_Click();
     void mn_Kaskadiert_Click();
+    void mn_Registerkarten_Click();
     void mn_adresszeile_Click();
     void mn_toolbar_Click();
     void mn_Aktivschließen_Click();
@@ -140,6 +148,9 @@ public:
     void mn_Vergroessern_Click();
     void mn_Verkleinern_Click();
     void mn_Originalgroesse_Click();
+
+Q_SIGNALS:
+    void tabbedViewChanged(bool on);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -184,6 +195,8 @@ private:
     bool m_historyOpen = false;
     bool m_archiveOpen = false;
     bool m_unloaded = false;
+    // Whether the active window was maximised when tab view began.
+    bool m_maximizedBeforeTabs = false;
     QHash<QString, QAction*> m_items;  // every menu item and submenu action by name
     QHash<QAction*, QAction*> m_twins; // main-menu item -> its context twin
     QList<QAction*> m_needWindow;      // enabled only while a browser window is open, twins included

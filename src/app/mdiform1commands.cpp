@@ -39,6 +39,12 @@ void MDIForm1::mn_Kaskadiert_Click()
     setArrangement(u"mn_Kaskadiert"_s);
 }
 
+void MDIForm1::mn_Registerkarten_Click()
+{
+    // The item has toggled its own mark already; the view decides what it shows.
+    setTabbedView(!tabbedView());
+}
+
 // ---- Closing and display toggles -------------------------------------------------
 
 void MDIForm1::mn_Aktivschließen_Click()

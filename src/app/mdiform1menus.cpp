@@ -87,6 +87,8 @@ const QList<MenuRow>& menuBarRows()
         {K::Item,        u"mn_Untereinander"_s,   u"&Untereinander"_s,                      &F::mn_Untereinander_Click,   Checkable | Disabled | NeedsWindow},
         {K::Item,        u"mn_Nebeneinander"_s,   u"&Nebeneinander"_s,                      &F::mn_Nebeneinander_Click,   Checkable | Disabled | NeedsWindow},
         {K::Item,        u"mn_Kaskadiert"_s,      u"&Kaskadiert"_s,                         &F::mn_Kaskadiert_Click,      Checkable | Disabled | NeedsWindow},
+        // A view, not an arrangement: it stays chosen with no window open.
+        {K::Item,        u"mn_Registerkarten"_s,  u"&Registerkarten"_s,                     &F::mn_Registerkarten_Click,  Checkable},
         {K::Separator,   u"mn_t2"_s},
         {K::Menu,        u"mn_Aktives"_s,         u"&Aktives Fenster"_s,                    nullptr,                      Disabled | NeedsWindow},
         {K::Item,          u"mn_adresszeile"_s,     u"&Adresszeile"_s,                      &F::mn_adresszeile_Click,     Checked},
@@ -348,11 +350,16 @@ void MDIForm1::setArrangement(const QString& main)
 {
     for (const QString& name : Arrangements)
         setCheckedWithTwin(item(name), name == main);
+    // Arranging is for windows of their own: tab view ends first.
+    setTabbedView(false);
     applyArrangement();
 }
 
 void MDIForm1::applyArrangement()
 {
+    // Tabs fill the area one at a time; the choice waits for the return to windows.
+    if (tabbedView())
+        return;
     if (item(u"mn_Untereinander"_s)->isChecked())
         tileHorizontally();
     else if (item(u"mn_Kaskadiert"_s)->isChecked())

@@ -95,15 +95,7 @@ QString fileUrl(const QString& path)
 
 void appendNetscapeAddress(QString& out, const QString& address)
 {
-    if (isDrivePath(address)) {
-        QString path = u'/' + address;
-        path.replace(u'\\', u'/');
-        appendEscaped(out, fileUrl(path));
-    } else if (isAbsolutePath(address)) {
-        appendEscaped(out, fileUrl(address));
-    } else {
-        appendEscaped(out, address);
-    }
+    appendEscaped(out, netscapeAddress(address));
 }
 
 void textBlock(QString& out, const Thema& folder)
@@ -204,6 +196,18 @@ Stamp stampAt(const QDateTime& now, const QLocale& locale)
     return {QString::number(d.day()) + u". "_s + locale.monthName(d.month(), QLocale::ShortFormat) + u' ' +
                 QString::number(d.year()).rightJustified(4, u'0'),
             local.time().toString(u"HH:mm:ss"_s), now.toSecsSinceEpoch()};
+}
+
+QString netscapeAddress(const QString& address)
+{
+    if (isDrivePath(address)) {
+        QString path = u'/' + address;
+        path.replace(u'\\', u'/');
+        return fileUrl(path);
+    }
+    if (isAbsolutePath(address))
+        return fileUrl(address);
+    return address;
 }
 
 QString escapeHtml(const QString& text)

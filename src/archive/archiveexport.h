@@ -37,6 +37,10 @@ struct Stamp
 };
 Stamp stampAt(const QDateTime& now, const QLocale& locale);
 
+// The address as the Netscape file writes it, before escaping: an absolute local path
+// as its file: URL, anything else unchanged.
+QString netscapeAddress(const QString& address);
+
 // & < > " ' as &amp; &lt; &gt; &quot; &#39;; everything else unchanged.
 QString escapeHtml(const QString& text);
 

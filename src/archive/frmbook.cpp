@@ -227,32 +227,15 @@ void frmBook::loadArchive()
     QStringList unread;
     QList<QTreeWidgetItem*> folders;
     const QString appPath = m_book->AppPath();
-    const QString& dirTag = tagOf(NodeKind::Folder);
-    const QString& urlTag = tagOf(NodeKind::Bookmark);
     folders.reserve(m_book->colThema()->Count());
     for (const auto& t : *m_book->colThema()) {
         if (const FileResult r = t->LoadBookmarks(appPath); !r)
             unread << u"Ordner \u201E"_s + t->DirName() + u"\u201C: "_s + r.error;
         // Built while the folder's file bytes, which the titles come from, are fresh
         // in the cache.
-        const QString prefix = folderKey(t->Nr());
-        QTreeWidgetItem* dir = m_tree->makeNode(prefix, t->DirName(), dirTag);
+        QTreeWidgetItem* dir = makeFolderNode(*t);
         if (!dir)
             continue; // a number twice: appendChildren below refuses the whole set
-        ArchiveTree::setTag(dir, dirTag);
-        m_tree->setLabelEditable(dir, true);
-        if (const auto bookmarks = t->colBookmark()) {
-            QList<QTreeWidgetItem*> children;
-            children.reserve(bookmarks->Count());
-            for (const auto& b : *bookmarks) {
-                QTreeWidgetItem* n = m_tree->makeNode(numberedKey(prefix, b->Nr()), b->Titel(), urlTag);
-                if (!n)
-                    continue;
-                ArchiveTree::setTag(n, urlTag);
-                children << n;
-            }
-            dir->addChildren(children);
-        }
         folders << dir;
     }
     if (!m_tree->appendChildren(root, folders)) {
@@ -271,6 +254,31 @@ void frmBook::loadArchive()
             u"Das Archiv konnte nicht vollständig geladen werden:\n"_s + unread.join(u'\n') +
                 u"\nDie betroffenen Ordner erscheinen ohne ihre Bookmarks; ihre Dateien bleiben unverändert."_s,
             QMessageBox::Ok, QMessageBox::Ok);
+}
+
+QTreeWidgetItem* frmBook::makeFolderNode(const Thema& thema) const
+{
+    const QString& dirTag = tagOf(NodeKind::Folder);
+    const QString& urlTag = tagOf(NodeKind::Bookmark);
+    const QString prefix = folderKey(thema.Nr());
+    QTreeWidgetItem* dir = m_tree->makeNode(prefix, thema.DirName(), dirTag);
+    if (!dir)
+        return nullptr;
+    ArchiveTree::setTag(dir, dirTag);
+    m_tree->setLabelEditable(dir, true);
+    if (const auto bookmarks = thema.colBookmark()) {
+        QList<QTreeWidgetItem*> children;
+        children.reserve(bookmarks->Count());
+        for (const auto& b : *bookmarks) {
+            QTreeWidgetItem* n = m_tree->makeNode(numberedKey(prefix, b->Nr()), b->Titel(), urlTag);
+            if (!n)
+                continue;
+            ArchiveTree::setTag(n, urlTag);
+            children << n;
+        }
+        dir->addChildren(children);
+    }
+    return dir;
 }
 
 bool frmBook::IsArchiveEdit() const

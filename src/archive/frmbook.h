@@ -88,6 +88,8 @@ public:
     // Commands.
     void mn_Laden_Click();
     void mn_Speichern_Click();
+    // Reads a bookmark file chosen in a dialog into new folders after the last one.
+    void mn_Importieren_Click();
     void mn_Schliessen_Click();
     void mn_AddOrdner_Click();
     void mn_DelOrdner_Click();
@@ -128,6 +130,7 @@ public:
     QAction* mn_ExpTxt = nullptr;
     QAction* mn_ExpHtml = nullptr;
     QAction* mn_ExpNetscapeHtml = nullptr;
+    QAction* mn_Importieren = nullptr;
     QAction* mn_Suchen = nullptr;
     QAction* mn_Schliessen = nullptr;
     QMenu* mn_Modify = nullptr;
@@ -170,6 +173,9 @@ private:
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton);
     QTreeWidgetItem* addFolderNode(QTreeWidgetItem* anchor, const QString& name, qint32 nr);
+    // A detached node for a folder with its bookmarks, for appendChildren(); null when
+    // its key is taken.
+    QTreeWidgetItem* makeFolderNode(const Thema& thema) const;
     // The bookmark dialog, modal, with the frame locked: a new bookmark or the selected one.
     void openBookmarkDialog(bool isNew);
     // The 1-based position in colThema of the folder a node names; 0 for none.
@@ -184,6 +190,7 @@ private:
     qint16 m_lastButton = 0;
     HoverMemo m_hover; // for MouseMove
     bool m_unloaded = false;
+    QString m_importFile; // the last file imported, where the next dialog starts
 
     // The search: the field, the filter with its folded texts, and what the tree showed
     // before the search began, by node keys (nodes may go while it runs).

@@ -42,6 +42,7 @@ void frmBook::buildMenus()
     mn_ExpHtml = action(mn_export, u"mn_ExpHtml"_s, u"in eine &HTML Datei"_s);
     separator(mn_export, u"mn_tz3"_s);
     mn_ExpNetscapeHtml = action(mn_export, u"mn_ExpNetscapeHtml"_s, u"in eine &Netscape Bookmark Datei"_s);
+    mn_Importieren = action(mn_Archive, u"mn_Importieren"_s, u"&Importieren..."_s);
     separator(mn_Archive, u"mn_tzSuche"_s);
     mn_Suchen = action(mn_Archive, u"mn_Suchen"_s, u"S&uchen..."_s);
     mn_Suchen->setShortcut(QKeySequence::Find);
@@ -74,6 +75,7 @@ void frmBook::buildMenus()
     connect(mn_Laden, &QAction::triggered, this, &frmBook::mn_Laden_Click);
     connect(mn_Speichern, &QAction::triggered, this, &frmBook::mn_Speichern_Click);
     connect(mn_Schliessen, &QAction::triggered, this, &frmBook::mn_Schliessen_Click);
+    connect(mn_Importieren, &QAction::triggered, this, &frmBook::mn_Importieren_Click);
     connect(mn_Suchen, &QAction::triggered, this, &frmBook::mn_Suchen_Click);
     connect(mn_AddOrdner, &QAction::triggered, this, &frmBook::mn_AddOrdner_Click);
     connect(mn_DelOrdner, &QAction::triggered, this, &frmBook::mn_DelOrdner_Click);

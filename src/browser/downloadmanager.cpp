@@ -103,6 +103,8 @@ void DownloadManager::start(DownloadItem* item, QWidget* dialogParent)
         return;
     item->setParent(this);
     m_dialogParent = dialogParent;
+    // The window that started the download may close while its dialogs are open.
+    const QPointer<QWidget> owner(dialogParent);
     const QString name = safeFileName(item->suggestedFileName());
 
     QString path;
@@ -116,13 +118,13 @@ void DownloadManager::start(DownloadItem* item, QWidget* dialogParent)
         r.fileName = fileName;
         const QString chosen = [&] {
             const FrameLock lock(m_frame);
-            return m_frame.app().platform.saveFileName(dialogParent, r);
+            return m_frame.app().platform.saveFileName(owner, r);
         }();
         if (chosen.isEmpty())
             break;
         const QFileInfo info(QDir(folder).absoluteFilePath(chosen));
         if (info.isDir()) {
-            m_frame.message(dialogParent, QMessageBox::Warning,
+            m_frame.message(owner, QMessageBox::Warning,
                             u"„%1“ ist ein Ordner. Bitte wählen Sie einen Dateinamen."_s.arg(
                                 QDir::toNativeSeparators(info.absoluteFilePath())));
             folder = info.absoluteFilePath();
@@ -131,7 +133,7 @@ void DownloadManager::start(DownloadItem* item, QWidget* dialogParent)
         const QString problem = folderProblem(info.absolutePath());
         if (!problem.isEmpty()) {
             // Nothing is lost: the download waits for another folder.
-            m_frame.message(dialogParent, QMessageBox::Warning,
+            m_frame.message(owner, QMessageBox::Warning,
                             problem + u"\nBitte wählen Sie einen anderen Ordner."_s);
             fileName = info.fileName();
             continue;

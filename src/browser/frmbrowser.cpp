@@ -475,7 +475,9 @@ void frmBrowser::brwWebBrowser_NewWindow2(NewWindowRequest* request)
     frmBrowser* w = m_frame.CreateBrowser(QString()); // first the home address, then the page's
     if (!w)
         return;
-    w->showNormal();
+    // A window of its own opens in normal state; a tab fills the area like every tab.
+    if (!w->mdiArea() || w->mdiArea()->viewMode() == QMdiArea::SubWindowView)
+        w->showNormal();
     request->ppDisp = w->brwWebBrowser();
 }
 

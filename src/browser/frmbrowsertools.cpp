@@ -9,6 +9,7 @@
 #include "frame/frame.h"
 #include "platform/platform.h"
 
+#include <QPointer>
 #include <QPrinter>
 
 #include <array>
@@ -133,10 +134,13 @@ void frmBrowser::Print()
     m_printing = true;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(windowTitle());
+    const QPointer<frmBrowser> self(this);
     const bool ok = [&] {
         const FrameLock lock(m_frame);
         return m_frame.app().platform.printDialog(this, printer.get());
     }();
+    if (!self)
+        return; // the window was closed while the dialog was open
     if (!ok || !m_web) {
         m_printing = false;
         return;

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QAuthenticator>
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -48,6 +49,28 @@ public:
         m_owner = owner;
     }
 
+    // While one of the page's questions is open, the page is inside its own call from
+    // the engine: the view that goes meanwhile leaves it to be deleted afterwards.
+    class Asking
+    {
+    public:
+        explicit Asking(QWebEnginePage* page) : m_page(static_cast<WebEnginePage*>(page))
+        {
+            ++m_page->m_asking;
+        }
+        ~Asking()
+        {
+            if (m_page)
+                --m_page->m_asking;
+        }
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+
+    private:
+        QPointer<WebEnginePage> m_page;
+    };
+    bool asking() const { return m_asking > 0; }
+
 protected:
     QWebEnginePage* createWindow(WebWindowType) override
     {
@@ -70,17 +93,20 @@ protected:
     // the engine behind the frame's back.
     void javaScriptAlert(const QUrl& origin, const QString& msg) override
     {
+        const Asking asking(this);
         if (PageDialogs* d = dialogs())
             d->alert(m_owner, m_dialogState, origin.host(), msg);
     }
     bool javaScriptConfirm(const QUrl& origin, const QString& msg) override
     {
+        const Asking asking(this);
         PageDialogs* d = dialogs();
         return d && d->confirm(m_owner, m_dialogState, origin.host(), msg);
     }
     bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue,
                           QString* result) override
     {
+        const Asking asking(this);
         PageDialogs* d = dialogs();
         return d && d->prompt(m_owner, m_dialogState, origin.host(), msg, defaultValue, result);
     }
@@ -90,6 +116,7 @@ private:
 
     QPointer<WebEngineView> m_owner;
     PageDialogs::PageState m_dialogState;
+    int m_asking = 0;
 };
 
 // A download of the engine, as the download manager sees it.
@@ -295,6 +322,11 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     setFocusProxy(m_view);
+    // The engine draws the page into a widget of its own, the one that has the focus
+    // while the user is in the page; it gets this view's name.
+    m_view->installEventFilter(this);
+    for (QObject* child : m_view->children())
+        nameRenderWidget(child);
 
     connect(page, &QWebEnginePage::loadStarted, this, &WebEngineView::onLoadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, &WebEngineView::onLoadFinished);
@@ -330,12 +362,16 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
                 QMetaObject::invokeMethod(
                     this,
                     [this, origin, feature] {
+                        const QPointer<QWebEnginePage> page = m_page;
+                        const WebEnginePage::Asking asking(page);
                         PageDialogs* d = pageDialogs();
+                        // The window may be closed while the question is open.
                         const bool granted = d && d->permission(this, origin.toDisplayString(), int(feature),
                                                                 permissionText(feature));
-                        m_page->setFeaturePermission(origin, feature,
-                                                     granted ? QWebEnginePage::PermissionGrantedByUser
-                                                             : QWebEnginePage::PermissionDeniedByUser);
+                        if (page)
+                            page->setFeaturePermission(origin, feature,
+                                                       granted ? QWebEnginePage::PermissionGrantedByUser
+                                                               : QWebEnginePage::PermissionDeniedByUser);
                     },
                     Qt::QueuedConnection);
             });
@@ -345,15 +381,34 @@ WebEngineView::WebEngineView(QWidget* parent) : WebView(parent)
 // only passes through to the engine and is wiped here.
 void WebEngineView::answerLogin(const CredentialsRequest& request, QAuthenticator* auth)
 {
+    const WebEnginePage::Asking asking(m_page);
     QString user = auth->user();
     QString password;
-    if (pageDialogs() && pageDialogs()->authenticate(this, request, &user, &password)) {
+    // Nothing of this view is used after the dialog: the window may be closed meanwhile.
+    PageDialogs* d = pageDialogs();
+    if (d && d->authenticate(this, request, &user, &password)) {
         auth->setUser(user);
         auth->setPassword(password);
     } else {
         *auth = QAuthenticator(); // refused: the engine shows the server's answer
     }
     password.fill(u'\0');
+}
+
+bool WebEngineView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Polished: the widget is whole by then (when it is added, it is still being made).
+    if (watched == m_view && event->type() == QEvent::ChildPolished)
+        nameRenderWidget(static_cast<QChildEvent*>(event)->child());
+    return WebView::eventFilter(watched, event);
+}
+
+void WebEngineView::nameRenderWidget(QObject* child)
+{
+    auto* w = qobject_cast<QWidget*>(child);
+    if (!w || !w->accessibleName().isEmpty())
+        return;
+    w->setAccessibleName(accessibleName().isEmpty() ? u"Webseite"_s : accessibleName());
 }
 
 WebEngineView::~WebEngineView()
@@ -368,8 +423,15 @@ WebEngineView::~WebEngineView()
     }
     if (m_page) {
         m_view->setPage(nullptr);
-        delete m_page;
+        auto* page = static_cast<WebEnginePage*>(m_page);
         m_page = nullptr;
+        if (page->asking()) {
+            // Still inside one of its questions: deleted once that call has returned.
+            page->setOwner(nullptr);
+            page->deleteLater();
+        } else {
+            delete page;
+        }
     }
 }
 
@@ -448,6 +510,7 @@ void WebEngineView::onCertificateError(const QWebEngineCertificateError& error)
     QMetaObject::invokeMethod(
         this,
         [this, e]() mutable {
+            const WebEnginePage::Asking asking(m_page);
             PageDialogs* d = pageDialogs();
             const bool goOn =
                 d && d->certificateError(this, e.url().host(), certificateText(e.type()), e.isOverridable());

@@ -65,7 +65,11 @@ public:
     static QString certificateText(int type);
     static QString permissionText(int feature);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void nameRenderWidget(QObject* child);
     void answerLogin(const CredentialsRequest& request, QAuthenticator* auth);
     static void onDownloadRequested(QWebEngineDownloadRequest* request);
     void onCertificateError(const QWebEngineCertificateError& error);

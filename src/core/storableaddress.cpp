@@ -15,7 +15,9 @@ bool heldOne(char32_t c)
     if (c > 0xFFFF)
         return false;
     const QChar ch(static_cast<char16_t>(c));
-    return c == u'?' || encode(QStringView(&ch, 1)) != "?";
+    char byte = 0; // into a byte of our own: this runs for every character of an archive
+    encodeInto(QStringView(&ch, 1), &byte, 1);
+    return c == u'?' || byte != '?';
 }
 
 // Calls `f` with each character of `text` (a surrogate pair as one).

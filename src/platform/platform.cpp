@@ -10,13 +10,16 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,34 +37,94 @@ QString DriveEntry::menuText() const
     return text;
 }
 
+namespace {
+
+// Every dialog is made on the heap and owned by the window it belongs to, never by a
+// stack frame: when that window goes while the dialog is open (the frame is quit from
+// outside, a page closes its window), the dialog goes with it and its exec() ends as
+// cancelled, instead of the window deleting an object on somebody's stack.
+template <typename Dialog> class OwnedDialog
+{
+public:
+    template <typename... Args>
+    explicit OwnedDialog(Args&&... args) : m_dialog(new Dialog(std::forward<Args>(args)...))
+    {
+    }
+    ~OwnedDialog() { delete m_dialog.data(); }
+    OwnedDialog(const OwnedDialog&) = delete;
+    OwnedDialog& operator=(const OwnedDialog&) = delete;
+
+    Dialog* operator->() const { return m_dialog.data(); }
+    Dialog* get() const { return m_dialog.data(); }
+    // The dialog's result; QDialog::Rejected when it went with its window.
+    int exec()
+    {
+        const int result = m_dialog->exec();
+        return m_dialog ? result : int(QDialog::Rejected);
+    }
+    // False once the dialog went with its window: its controls are gone too.
+    bool alive() const { return !m_dialog.isNull(); }
+
+private:
+    QPointer<Dialog> m_dialog;
+};
+
+// What Esc answers: the button that cancels, else the one that says no, else the only one.
+QMessageBox::StandardButton escapeAnswer(QMessageBox::StandardButtons buttons)
+{
+    for (const QMessageBox::StandardButton b :
+         {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort, QMessageBox::Close, QMessageBox::Ok}) {
+        if (buttons.testFlag(b))
+            return b;
+    }
+    return QMessageBox::NoButton;
+}
+
+} // namespace
+
 QMessageBox::StandardButton Platform::messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                                  const QString& text, QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setDefaultButton(defaultButton);
-    box.setTextFormat(Qt::PlainText);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    OwnedDialog<QMessageBox> box(icon, title, text, buttons, parent);
+    box->setDefaultButton(defaultButton);
+    box->setTextFormat(Qt::PlainText);
+    const int result = box->exec();
+    if (!box.alive())
+        return escapeAnswer(buttons);
+    return static_cast<QMessageBox::StandardButton>(result);
 }
 
 QString Platform::saveFileName(QWidget* parent, const FileDialogRequest& r, int* selectedFilterIndex)
 {
     const QStringList filters = r.filter.split(u";;"_s);
-    QString selected = filters.value(qMax(0, r.filterIndex - 1));
     QString start = r.directory;
     if (!r.fileName.isEmpty())
         start = QFileInfo(r.fileName).isAbsolute() ? r.fileName : QDir(r.directory).filePath(r.fileName);
-    const QFileDialog::Options options =
-        r.confirmOverwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite);
-    const QString name = QFileDialog::getSaveFileName(parent, r.title, start, r.filter, &selected, options);
+    OwnedDialog<QFileDialog> dlg(parent, r.title, start, r.filter);
+    dlg->setAcceptMode(QFileDialog::AcceptSave);
+    dlg->setFileMode(QFileDialog::AnyFile);
+    if (!r.confirmOverwrite)
+        dlg->setOption(QFileDialog::DontConfirmOverwrite);
+    // The preset folder and file name come with `start`, as the dialog splits it.
+    dlg->selectNameFilter(filters.value(qMax(0, r.filterIndex - 1)));
+    int filterIndex = r.filterIndex;
+    QString name;
+    if (dlg.exec() == QDialog::Accepted) {
+        name = dlg->selectedFiles().value(0);
+        filterIndex = int(filters.indexOf(dlg->selectedNameFilter())) + 1;
+    }
     if (selectedFilterIndex)
-        *selectedFilterIndex = int(filters.indexOf(selected)) + 1;
+        *selectedFilterIndex = filterIndex;
     return name;
 }
 
 QString Platform::openFileName(QWidget* parent, const FileDialogRequest& r)
 {
-    return QFileDialog::getOpenFileName(parent, r.title, r.fileName.isEmpty() ? r.directory : r.fileName, r.filter);
+    OwnedDialog<QFileDialog> dlg(parent, r.title, r.fileName.isEmpty() ? r.directory : r.fileName, r.filter);
+    dlg->setAcceptMode(QFileDialog::AcceptOpen);
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    return dlg.exec() == QDialog::Accepted ? dlg->selectedFiles().value(0) : QString();
 }
 
 bool Platform::isExecutable(const QString& program)
@@ -152,37 +215,41 @@ void Platform::setClipboardText(const QString& text)
 
 bool Platform::credentials(QWidget* parent, const CredentialsRequest& r, QString* user, QString* password)
 {
-    QDialog dlg(parent);
-    dlg.setObjectName(u"frmAnmeldung"_s);
-    dlg.setWindowTitle(u"Anmeldung"_s);
-    dlg.setMinimumWidth(380);
-    auto* layout = new QVBoxLayout(&dlg);
+    OwnedDialog<QDialog> dlg(parent);
+    dlg->setObjectName(u"frmAnmeldung"_s);
+    dlg->setWindowTitle(u"Anmeldung"_s);
+    dlg->setMinimumWidth(380);
+    auto* layout = new QVBoxLayout(dlg.get());
     const QString who = r.proxy ? u"Der Proxy „%1“"_s.arg(r.host) : u"Die Seite „%1“"_s.arg(r.host);
     QString text = who + u" verlangt einen Benutzernamen und ein Kennwort."_s;
     if (!r.realm.isEmpty())
         text += u"\nBereich: %1"_s.arg(r.realm);
-    auto* intro = new QLabel(text, &dlg);
+    auto* intro = new QLabel(text, dlg.get());
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto* form = new QFormLayout;
-    auto* userEdit = new QLineEdit(user ? *user : QString(), &dlg);
+    auto* userEdit = new QLineEdit(user ? *user : QString(), dlg.get());
     userEdit->setObjectName(u"txtBenutzer"_s);
     userEdit->setAccessibleName(u"Benutzername"_s);
-    auto* passEdit = new QLineEdit(&dlg);
+    auto* passEdit = new QLineEdit(dlg.get());
     passEdit->setObjectName(u"txtKennwort"_s);
     passEdit->setAccessibleName(u"Kennwort"_s);
     passEdit->setEchoMode(QLineEdit::Password);
     form->addRow(u"&Benutzername:"_s, userEdit);
     form->addRow(u"&Kennwort:"_s, passEdit);
     layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg.get());
     buttons->button(QDialogButtonBox::Ok)->setText(u"Anmelden"_s);
     buttons->button(QDialogButtonBox::Cancel)->setText(u"Abbrechen"_s);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg.get(), &QDialog::reject);
     layout->addWidget(buttons);
+    // A known user name is kept; the password is what is asked for.
+    (user && !user->isEmpty() ? passEdit : userEdit)->setFocus();
     const bool ok = dlg.exec() == QDialog::Accepted;
+    if (!dlg.alive())
+        return false;
     if (ok) {
         if (user)
             *user = userEdit->text();
@@ -195,37 +262,43 @@ bool Platform::credentials(QWidget* parent, const CredentialsRequest& r, QString
 
 PageDialogAnswer Platform::pageDialog(QWidget* parent, const PageDialogRequest& r)
 {
-    QDialog dlg(parent);
-    dlg.setObjectName(u"frmSeitenDialog"_s);
-    dlg.setWindowTitle(r.title);
-    dlg.setMinimumWidth(380);
-    auto* layout = new QVBoxLayout(&dlg);
-    auto* label = new QLabel(r.text, &dlg);
+    OwnedDialog<QDialog> dlg(parent);
+    dlg->setObjectName(u"frmSeitenDialog"_s);
+    dlg->setWindowTitle(r.title);
+    dlg->setMinimumWidth(380);
+    auto* layout = new QVBoxLayout(dlg.get());
+    auto* label = new QLabel(r.text, dlg.get());
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     layout->addWidget(label);
     QLineEdit* edit = nullptr;
     if (r.kind == PageDialogRequest::Kind::Prompt) {
-        edit = new QLineEdit(r.defaultValue, &dlg);
+        edit = new QLineEdit(r.defaultValue, dlg.get());
         edit->setObjectName(u"txtEingabe"_s);
         edit->setAccessibleName(u"Eingabe"_s);
+        // Typing replaces the page's proposal; the cursor keys keep it.
+        edit->selectAll();
+        edit->setFocus();
         layout->addWidget(edit);
     }
     QCheckBox* suppress = nullptr;
     if (!r.suppressText.isEmpty()) {
-        suppress = new QCheckBox(r.suppressText, &dlg);
+        suppress = new QCheckBox(r.suppressText, dlg.get());
         suppress->setObjectName(u"chkUnterdruecken"_s);
         layout->addWidget(suppress);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dlg.get());
     buttons->button(QDialogButtonBox::Ok)->setText(u"OK"_s);
     if (r.kind != PageDialogRequest::Kind::Alert)
         buttons->addButton(QDialogButtonBox::Cancel)->setText(u"Abbrechen"_s);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg.get(), &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg.get(), &QDialog::reject);
     layout->addWidget(buttons);
     PageDialogAnswer a;
-    a.accepted = dlg.exec() == QDialog::Accepted || r.kind == PageDialogRequest::Kind::Alert;
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    a.accepted = accepted || r.kind == PageDialogRequest::Kind::Alert;
+    if (!dlg.alive())
+        return a; // went with its window: cancelled, nothing typed, nothing suppressed
     if (edit)
         a.value = edit->text();
     a.suppress = suppress && suppress->isChecked();
@@ -234,7 +307,7 @@ PageDialogAnswer Platform::pageDialog(QWidget* parent, const PageDialogRequest& 
 
 bool Platform::printDialog(QWidget* parent, QPrinter* printer)
 {
-    QPrintDialog dlg(printer, parent);
-    dlg.setWindowTitle(u"Drucken"_s);
+    OwnedDialog<QPrintDialog> dlg(printer, parent);
+    dlg->setWindowTitle(u"Drucken"_s);
     return dlg.exec() == QDialog::Accepted;
 }

@@ -160,9 +160,10 @@ void frmEinstell::buildControls()
     setTabOrder(Check2, Check1);
     setTabOrder(Check1, Check3);
     setTabOrder(Check3, Check4);
-    setTabOrder(Check4, Save);
+    // The bottom row as it reads, left to right.
+    setTabOrder(Check4, Standard);
+    setTabOrder(Standard, Save);
     setTabOrder(Save, Quit);
-    setTabOrder(Quit, Standard);
     Text1->setFocus();
 
     connect(Save, &QPushButton::clicked, this, &frmEinstell::Save_Click);

@@ -105,6 +105,7 @@ private Q_SLOTS:
             u"  mn_Untereinander|&Untereinander|unchecked|disabled"_s,
             u"  mn_Nebeneinander|&Nebeneinander|unchecked|disabled"_s,
             u"  mn_Kaskadiert|&Kaskadiert|unchecked|disabled"_s,
+            u"  mn_Registerkarten|&Registerkarten|unchecked"_s,
             u"  mn_t2|-"_s,
             u"  mn_Aktives|&Aktives Fenster|disabled"_s,
             u"    mn_adresszeile|&Adresszeile|checked"_s,

@@ -110,8 +110,9 @@ private Q_SLOTS:
         QStringList items;
         for (QAction* act : a.w->mn_Archive->actions())
             items << act->objectName();
-        QCOMPARE(items.join(u' '),
-                 u"mn_Laden mn_Speichern mn_tz1 mn_export mn_tzSuche mn_Suchen mn_tz4 mn_Schließen"_s);
+        QCOMPARE(
+            items.join(u' '),
+            u"mn_Laden mn_Speichern mn_tz1 mn_export mn_Importieren mn_tzSuche mn_Suchen mn_tz4 mn_Schließen"_s);
         QCOMPARE(a.w->mn_Suchen->text(), u"S&uchen..."_s);
         QCOMPARE(a.w->mn_Suchen->shortcut(), QKeySequence(u"Ctrl+F"_s));
 

@@ -8,19 +8,24 @@
 #include "browser/pagedialogs.h"
 #include "browser/webengineview.h"
 #include "support/framefixture.h"
+#include "support/keyboardwalk.h"
 #include "support/localserver.h"
 #include "support/menuitems.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QSslKey>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -297,6 +302,83 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!v->isFullScreen(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!Session::js(w, u"document.fullscreenElement !== null"_s).toBool(), kWait);
         QCOMPARE(v->engineView()->page(), v->page());
+    }
+
+    // The window that asked is closed while its real dialog is open (as the frame closes
+    // it, from the dialog's own event loop): the dialog ends, the page goes with its
+    // window, and the frame goes on browsing.
+    void questionEndsWithItsWindow_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("login");
+        QTest::newRow("alert") << QByteArray("<script>alert('Hallo');</script>") << false;
+        QTest::newRow("confirm") << QByteArray("<script>confirm('Weiter?');</script>") << false;
+        QTest::newRow("prompt") << QByteArray("<script>prompt('Name?', 'Vorgabe');</script>") << false;
+        QTest::newRow("login") << QByteArray() << true;
+    }
+    void questionEndsWithItsWindow()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, login);
+        Session s;
+        s.fx.platform.realDialogs = true;
+        LocalServer server;
+        server.handler = [&](const LocalServer::Request& r) {
+            if (r.path == "/weiter")
+                return html("<title>Weiter</title><p>Weiter</p>");
+            if (!login)
+                return html("<title>Frage</title>" + page);
+            LocalServer::Response no = html("<title>Nein</title>", 401, "Unauthorized");
+            no.headers << qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"Mitglieder\""));
+            return no;
+        };
+        QVERIFY(server.start());
+        QPointer<frmBrowser> w = s.open(server.url(u"/frage"_s));
+        // Runs inside the dialog's loop, once the dialog is up.
+        QPointer<QDialog> shown;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || shown)
+                return;
+            shown = d;
+            watch.stop();
+            if (w)
+                w->close();
+        });
+        watch.start();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.isNull(), kWait);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(s.fx.app.AcceptHandoff); // the frame is not left locked
+        frmBrowser* again = s.open(server.url(u"/weiter"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(again->brwWebBrowser()->DocumentTitle(), u"Weiter"_s, kWait);
+    }
+
+    // Tab goes from the address field into the page and back, and the page is named
+    // for a screen reader as every other stop is.
+    void tabReachesThePage()
+    {
+        Session s;
+        LocalServer server;
+        server.handler = [](const LocalServer::Request&) {
+            return html("<title>Formular</title><p>Text</p><input id=feld aria-label=Feld>");
+        };
+        QVERIFY(server.start());
+        frmBrowser* w = s.open(server.url(u"/"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(Session::loaded(w), kWait);
+        QVERIFY(s.activate());
+        w->cboAddress()->setFocus();
+        const QList<keyboardwalk::Stop> stops = keyboardwalk::focusChain(s.frame.get());
+        QStringList names;
+        bool inPage = false;
+        for (const keyboardwalk::Stop& stop : stops) {
+            names << keyboardwalk::label(stop.widget) + u'=' + stop.name;
+            inPage = inPage || Session::engine(w)->isAncestorOf(stop.widget);
+        }
+        QVERIFY2(inPage, qPrintable(names.join(u" | "_s)));
+        QVERIFY2(keyboardwalk::nameless(stops).isEmpty(), qPrintable(names.join(u" | "_s)));
     }
 
     void endlessAlertsCanBeSuppressed()

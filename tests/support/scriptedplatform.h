@@ -57,34 +57,44 @@ public:
     int printDialogs = 0;
     std::function<bool(QPrinter*)> printAnswer;
 
+    // True: the dialogs are the real ones, shown and answered on screen (the requests
+    // are still recorded).
+    bool realDialogs = false;
+
     QList<DriveEntry> driveList = {{QStringLiteral("/"), QString()}, {QStringLiteral("/media/usb"), QStringLiteral("USB")}};
     QString clipboard;
 
-    QMessageBox::StandardButton messageBox(QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text,
-                                           QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                           const QString& text, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton) override
     {
         ShownBox b{icon, title, text, buttons, defaultButton};
         boxes << b;
         if (onBox)
             onBox(b);
+        if (realDialogs)
+            return Platform::messageBox(parent, icon, title, text, buttons, defaultButton);
         return boxAnswers.isEmpty() ? defaultButton : boxAnswers.takeFirst();
     }
 
-    QString saveFileName(QWidget*, const FileDialogRequest& r, int* selectedFilterIndex) override
+    QString saveFileName(QWidget* parent, const FileDialogRequest& r, int* selectedFilterIndex) override
     {
         fileDialogs << r;
         if (onFileDialog)
             onFileDialog(r);
+        if (realDialogs)
+            return Platform::saveFileName(parent, r, selectedFilterIndex);
         if (selectedFilterIndex)
             *selectedFilterIndex = fileFilterAnswer ? fileFilterAnswer : r.filterIndex;
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
     }
-    QString openFileName(QWidget*, const FileDialogRequest& r) override
+    QString openFileName(QWidget* parent, const FileDialogRequest& r) override
     {
         fileDialogs << r;
         if (onFileDialog)
             onFileDialog(r);
+        if (realDialogs)
+            return Platform::openFileName(parent, r);
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
     }
 
@@ -96,11 +106,13 @@ public:
         return launchResult;
     }
 
-    bool credentials(QWidget*, const CredentialsRequest& r, QString* user, QString* password) override
+    bool credentials(QWidget* parent, const CredentialsRequest& r, QString* user, QString* password) override
     {
         credentialRequests << r;
         if (onBox)
             onBox(ShownBox{QMessageBox::Question, QStringLiteral("Anmeldung"), r.host, {}, {}});
+        if (realDialogs)
+            return Platform::credentials(parent, r, user, password);
         if (credentialAnswers.isEmpty())
             return false;
         const Credentials c = credentialAnswers.takeFirst();
@@ -109,11 +121,13 @@ public:
         return true;
     }
 
-    PageDialogAnswer pageDialog(QWidget*, const PageDialogRequest& r) override
+    PageDialogAnswer pageDialog(QWidget* parent, const PageDialogRequest& r) override
     {
         pageDialogs << r;
         if (onPageDialog)
             onPageDialog(r);
+        if (realDialogs)
+            return Platform::pageDialog(parent, r);
         if (!pageDialogAnswers.isEmpty())
             return pageDialogAnswers.takeFirst();
         PageDialogAnswer a;
@@ -122,9 +136,11 @@ public:
         return a;
     }
 
-    bool printDialog(QWidget*, QPrinter* printer) override
+    bool printDialog(QWidget* parent, QPrinter* printer) override
     {
         ++printDialogs;
+        if (realDialogs)
+            return Platform::printDialog(parent, printer);
         return printAnswer ? printAnswer(printer) : false;
     }
 

@@ -1,0 +1,77 @@
+// The archive window's import driven by real X input (xdotool) on a display of the
+// test's own: Alt+A opens "Archiv", I starts the import, the dialog layer answers with
+// a bookmark file, and the new folders appear in the tree.
+
+#include "archive/archivewindowfixture.h"
+#include "core/filestore.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(u"xdotool"_s, args);
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("xdotool %s: %s", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class tst_importinput : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY2(!QStandardPaths::findExecutable(u"xdotool"_s).isEmpty(),
+                 "xdotool missing: run scripts/install-deps");
+    }
+
+    void importFromTheMenu()
+    {
+        ArchiveWindow a;
+        QTemporaryDir elsewhere;
+        const QString path = QDir(elsewhere.path()).filePath(u"bookmarks.html"_s);
+        QVERIFY(filestore::replace(
+            path, "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
+                  "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\r\n"
+                  "<H1>Bookmarks</H1>\r\n"
+                  "<DL><p>\r\n"
+                  "<DT><H3 FOLDED ADD_DATE=\"1\">Reisen</H3>\r\n"
+                  "<DL><p>\r\n"
+                  "<DT><A HREF=\"https://bahn.example/\" ADD_DATE=\"1\">Bahn &amp; Bus</A>\r\n"
+                  "<DD>Fahrpl\xC3\xA4ne\r<BR>\r\nPreise</DD>\r\n"
+                  "</DL><P>\r\n"
+                  "</DL>\r\n"));
+        a.fx.platform.fileAnswers = {path};
+
+        a.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(a.w));
+        QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(a.w->winId())}));
+        QVERIFY(xdotool({u"key"_s, u"--delay"_s, u"80"_s, u"alt+a"_s, u"i"_s}));
+
+        QTRY_COMPARE(a.fx.platform.boxes.size(), 1);
+        QCOMPARE(a.fx.platform.fileDialogs.size(), 1);
+        QCOMPARE(a.fx.platform.fileDialogs[0].filter, u"Bookmark-Datei (*.htm *.html);;Alle Dateien (*)"_s);
+        QCOMPARE(a.fx.platform.boxes[0].icon, QMessageBox::Information);
+        QVERIFY(a.fx.platform.boxes[0].text.startsWith(u"Aus der Datei '"_s + path +
+                                                       u"' wurden 1 Ordner mit 1 Bookmark importiert."_s));
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter, 3@ Reisen, 3@1 Bahn & Bus"_s);
+        QCOMPARE(a.w->folderOf(a.node(u"3@"_s))->colBookmark()->Item(1)->Info(), u"Fahrpläne\r\nPreise"_s);
+        QVERIFY(a.w->IsArchiveEdit());
+    }
+};
+
+QTEST_MAIN(tst_importinput)
+#include "tst_importinput.moc"
