@@ -269,8 +269,15 @@ private Q_SLOTS:
         QVERIFY(!a.w->IsArchiveEdit());
     }
 
+    void aNodeChosenWhileSearchingStaysChosen_data()
+    {
+        QTest::addColumn<bool>("escInTree");
+        QTest::newRow("Esc in the field") << false;
+        QTest::newRow("Esc in the tree") << true;
+    }
     void aNodeChosenWhileSearchingStaysChosen()
     {
+        QFETCH(bool, escInTree);
         SearchWindow a;
         a.node(u"2@"_s)->setExpanded(true);
         a.select(u"2@2"_s);
@@ -279,9 +286,17 @@ private Q_SLOTS:
         QTest::keyClick(a.win(), Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), a.tree());
         QCOMPARE(a.tree()->selectedNode(), a.node(u"1@3"_s));
-        QTest::keyClick(a.win(), Qt::Key_F, Qt::ControlModifier);
+        if (!escInTree)
+            QTest::keyClick(a.win(), Qt::Key_F, Qt::ControlModifier);
         QTest::keyClick(a.win(), Qt::Key_Escape);
+        QVERIFY(a.w->isVisible());
+        QCOMPARE(a.w->txtSuchen()->text(), QString());
         QCOMPARE(a.shown(), u"1@+ 1@1 1@2 1@3* 2@+ 2@1 2@2 3@- 4@-"_s);
+        if (escInTree) {
+            // Without a search Esc in the tree closes the window, as always.
+            QTest::keyClick(a.win(), Qt::Key_Escape);
+            QTRY_VERIFY(!a.w || !a.w->isVisible());
+        }
     }
 
     void editingWorksOnTheFilteredTree()
