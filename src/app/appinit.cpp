@@ -2,6 +2,8 @@
 
 #include "app/handoff.h"
 #include "app/mdiform1.h"
+#include "app/sessionkeeper.h"
+#include "browser/frmbrowser.h"
 #include "core/filestore.h"
 #include "core/twips.h"
 #include "frame/appglobals.h"
@@ -22,6 +24,9 @@ void say(const QString& text)
     std::fflush(stderr);
 }
 } // namespace
+
+const QString AppInit::CrashQuestion = u"Das Programm wurde beim letzten Mal nicht ordnungsgemäß beendet.\n"
+                                       u"Sollen die Fenster der letzten Sitzung wieder geöffnet werden?"_s;
 
 QString AppInit::commandLine(const QStringList& arguments)
 {
@@ -98,21 +103,50 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
     // A second start with nobody to hand off to ends silently; its address is lost.
     if (app.SecondInstance)
         return nullptr;
-    // The running instance: the engine starts now, behind the rest of start-up.
-    const bool firstWindow = !cmdLine.isEmpty() || app.AppPref->StartBrowser();
-    if (firstWindow && app.warmUpWebView)
+    // The running instance: the last session's windows come back when the user wants
+    // them, or after a crash when the user says so.
+    app.AppSession = std::make_unique<SessionStore>(app.AppPath);
+    SessionStore& session = *app.AppSession;
+    const SessionStore::LoadResult read = session.load();
+    if (read.status == SessionStore::LoadStatus::Damaged ||
+        read.status == SessionStore::LoadStatus::Unreadable)
+        say(read.error);
+    const QList<SessionWindow> lastWindows = session.windows();
+    bool restore = session.RestoreLastSession() && !lastWindows.isEmpty();
+    if (session.lastSessionRunning() && !lastWindows.isEmpty())
+        restore = frame->message(nullptr, QMessageBox::Question, CrashQuestion,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+    // The start window, unless the session's windows take its place; an address on the
+    // command line opens in any case.
+    const bool firstWindow = !cmdLine.isEmpty() || (!restore && app.AppPref->StartBrowser());
+    // The engine starts now, behind the rest of start-up.
+    if ((firstWindow || restore) && app.warmUpWebView)
         app.warmUpWebView();
 
     frame->setAppTitle(app.AppTitle);
     if (app.AppPref->MdiState() == 2)
         frame->setWindowState(Qt::WindowMaximized);
+    // Tabs or windows, as the frame was left.
+    frame->setTabbedView(session.TabbedView());
+    if (restore)
+        frame->sessionKeeper().restore(lastWindows, session.activeWindow());
     if (firstWindow) {
         frame->NewBrowser(cmdLine); // empty: the home address
-        if (QMdiSubWindow* active = frame->mdiArea()->activeSubWindow())
+        // Beside the session's windows it opens as they are, the current one; alone it
+        // fills the frame.
+        if (restore && !frame->colBrowser().isEmpty())
+            frame->mdiArea()->setActiveSubWindow(frame->colBrowser().last().second.data());
+        else if (QMdiSubWindow* active = frame->mdiArea()->activeSubWindow())
             active->showMaximized();
         else if (!frame->mdiArea()->subWindowList().isEmpty())
             frame->mdiArea()->subWindowList().last()->showMaximized();
     }
+    // Only now the file says "running", with the windows just opened: a crash before
+    // this point leaves the last session to be asked about again.
+    const FileResult begun = frame->sessionKeeper().begin();
+    if (!begun)
+        frame->message(nullptr, QMessageBox::Warning,
+                       u"Die Sitzung konnte nicht gespeichert werden.\n%1"_s.arg(begun.error));
     frame->Form_Activate();
     frame->show();
     return frame.release();

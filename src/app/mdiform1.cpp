@@ -1,6 +1,7 @@
 #include "app/mdiform1.h"
 
 #include "app/handoff.h"
+#include "app/sessionkeeper.h"
 #include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
 #include "core/twips.h"
@@ -39,11 +40,15 @@ MDIForm1::MDIForm1(AppGlobals& app, QWidget* parent) : QMainWindow(parent), m_ap
     });
     buildMenus();
     buildStatusBar();
+    m_session = new SessionKeeper(*this);
     Form_Load();
 }
 
 MDIForm1::~MDIForm1()
 {
+    // The windows that go with the frame are no change to the session.
+    delete m_session;
+    m_session = nullptr;
     // The tool windows (archive, history, about) are children that refer back to the
     // frame: they go while it is still whole, not from QWidget's destructor after the
     // frame's own part is gone.
@@ -191,6 +196,8 @@ frmBrowser* MDIForm1::CreateBrowser(const QString& startUrl)
     w->setBrowserNr(m_browserSeq);
     updateWindowCommandsEnabled();
     applyArrangement();
+    if (m_session)
+        m_session->watch(w);
     return w;
 }
 
@@ -206,6 +213,8 @@ void MDIForm1::browserUnloaded(frmBrowser* window)
         }
     }
     updateWindowCommandsEnabled();
+    if (m_session)
+        m_session->update();
 }
 
 namespace {
@@ -297,9 +306,12 @@ void MDIForm1::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // Every browser window closes first and leaves colBrowser on its own.
+    // Every browser window closes first and leaves colBrowser on its own; the session
+    // keeps them as they were open.
+    m_session->hold(true);
     m_mdiArea->closeAllSubWindows();
     if (!m_colBrowser.isEmpty()) {
+        m_session->hold(false);
         event->ignore();
         return;
     }
@@ -326,4 +338,5 @@ void MDIForm1::Form_Unload()
     if (!saved)
         message(this, QMessageBox::Warning,
                 u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error));
+    m_session->end();
 }

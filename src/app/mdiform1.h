@@ -29,6 +29,7 @@ class QMimeData;
 class QPoint;
 class frmAbout;
 class QStatusBar;
+class SessionKeeper;
 
 class MDIForm1 : public QMainWindow, public Frame
 {
@@ -86,6 +87,8 @@ public:
     void setTabbedView(bool on);
 
     QMdiArea* mdiArea() const { return m_mdiArea; }
+    // Keeps AppSession up to date with the open windows and reopens a session's windows.
+    SessionKeeper& sessionKeeper() const { return *m_session; }
     frmBrowser* activeBrowser() const;
     QStatusBar* StatusBar1() const { return m_statusBar; }
     QString statusText() const;
@@ -204,4 +207,5 @@ private:
     QList<QAction*> m_windowList;
     QAction* m_windowListSeparator = nullptr;
     QPointer<frmAbout> m_about;
+    SessionKeeper* m_session = nullptr;
 };

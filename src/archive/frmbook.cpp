@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
 
@@ -35,6 +36,7 @@ frmBook::frmBook(Frame& frame) : QMainWindow(frame.widget(), Qt::Window), m_fram
     m_images.insert(u"OpenDir"_s, st->standardIcon(QStyle::SP_DirOpenIcon));
     m_images.insert(tagOf(NodeKind::Bookmark), st->standardIcon(QStyle::SP_FileLinkIcon));
     m_images.insert(tagOf(NodeKind::Root), st->standardIcon(QStyle::SP_DriveHDIcon));
+    m_images.insert(deadImage(), deadIcon(m_images.value(tagOf(NodeKind::Bookmark))));
 
     m_tree = new ArchiveTree(this);
     m_tree->setObjectName(u"TreeView1"_s);
@@ -193,6 +195,8 @@ void frmBook::mn_Laden_Click()
 void frmBook::loadArchive()
 {
     const WaitCursor wait;
+    // The check window's rows name the bookmarks this replaces.
+    const auto tell = qScopeGuard([this] { tellLinkCheck(); });
     m_tree->Clear();
     const QString& rootTag = tagOf(NodeKind::Root);
     QTreeWidgetItem* root = m_tree->addChild(nullptr, rootKey(), rootText(), rootTag);
@@ -270,7 +274,9 @@ QTreeWidgetItem* frmBook::makeFolderNode(const Thema& thema) const
         QList<QTreeWidgetItem*> children;
         children.reserve(bookmarks->Count());
         for (const auto& b : *bookmarks) {
-            QTreeWidgetItem* n = m_tree->makeNode(numberedKey(prefix, b->Nr()), b->Titel(), urlTag);
+            const bool dead = !m_dead.isEmpty() && isMarkedDead(thema, *b);
+            QTreeWidgetItem* n =
+                m_tree->makeNode(numberedKey(prefix, b->Nr()), b->Titel(), dead ? deadImage() : urlTag);
             if (!n)
                 continue;
             ArchiveTree::setTag(n, urlTag);

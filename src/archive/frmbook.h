@@ -33,6 +33,7 @@ class ExportCommands;
 
 class ArchiveTree;
 class Frame;
+class frmLinkCheck;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -99,6 +100,20 @@ public:
     void mn_Eigenschaften_Click();
     void mn_OpenBkm_Click() { OpenBookmark(); }
     void mn_OpenAllBkm_Click() { OpenAll(); }
+    void mn_Pruefen_Click();
+    void mn_OrdnerPruefen_Click();
+
+    // The address check (frmLinkCheck): the open check window, or null.
+    frmLinkCheck* linkCheckWindow() const;
+    // Shows `bookmark` of `folder` with the picture of a dead address until this window
+    // closes, across loads.
+    void markDead(const Thema& folder, const Bookmark& bookmark);
+    bool isMarkedDead(const Thema& folder, const Bookmark& bookmark) const;
+    // Ordinary edits of the archive, for bookmarks the check window names: the new
+    // address in place of the old one, and deleting. False when the bookmark is no
+    // longer in the archive.
+    bool takeAddress(const std::shared_ptr<Thema>& folder, Bookmark& bookmark, const QString& url);
+    bool removeBookmark(const std::shared_ptr<Thema>& folder, const Bookmark& bookmark);
     // Ctrl+F: the search field takes the keyboard, its text selected.
     void mn_Suchen_Click();
 
@@ -131,6 +146,7 @@ public:
     QAction* mn_ExpHtml = nullptr;
     QAction* mn_ExpNetscapeHtml = nullptr;
     QAction* mn_Importieren = nullptr;
+    QAction* mn_Pruefen = nullptr;
     QAction* mn_Suchen = nullptr;
     QAction* mn_Schliessen = nullptr;
     QMenu* mn_Modify = nullptr;
@@ -142,6 +158,7 @@ public:
     QAction* mn_expdetText = nullptr;
     QAction* mn_expdetHtml = nullptr;
     QAction* mn_expdetNetscapeHtml = nullptr;
+    QAction* mn_OrdnerPruefen = nullptr;
     QAction* mn_tz5 = nullptr;
     QMenu* mn_Bookmark = nullptr;
     QAction* mn_OpenAllBkm = nullptr;
@@ -190,6 +207,15 @@ private:
     qint16 m_lastButton = 0;
     HoverMemo m_hover; // for MouseMove
     bool m_unloaded = false;
+    // The address check: its window, and the bookmarks it found dead by folder key and
+    // address, which survive a load renumbering the bookmarks.
+    void checkAddresses(const QList<std::shared_ptr<Thema>>& folders);
+    static const QString& deadImage();
+    static QIcon deadIcon(const QIcon& link);
+    int positionOf(const Thema& folder) const;
+    void tellLinkCheck() const;
+    QPointer<frmLinkCheck> m_linkCheck;
+    QSet<QPair<qint32, QString>> m_dead;
     QString m_importFile; // the last file imported, where the next dialog starts
 
     // The search: the field, the filter with its folded texts, and what the tree showed

@@ -46,6 +46,7 @@ void frmBook::buildMenus()
     separator(mn_Archive, u"mn_tzSuche"_s);
     mn_Suchen = action(mn_Archive, u"mn_Suchen"_s, u"S&uchen..."_s);
     mn_Suchen->setShortcut(QKeySequence::Find);
+    mn_Pruefen = action(mn_Archive, u"mn_Pruefen"_s, u"Adressen &prüfen..."_s);
     separator(mn_Archive, u"mn_tz4"_s);
     mn_Schliessen = action(mn_Archive, u"mn_Schließen"_s, u"Schlie&ßen"_s);
 
@@ -63,6 +64,7 @@ void frmBook::buildMenus()
     separator(mn_exportdetail, u"mn_tz8"_s);
     mn_expdetNetscapeHtml =
         action(mn_exportdetail, u"mn_expdetNetscapeHtml"_s, u"in eine &Netscape Bookmark Datei"_s);
+    mn_OrdnerPruefen = action(mn_Ordner, u"mn_OrdnerPruefen"_s, u"Ordner &prüfen..."_s);
     mn_tz5 = separator(mn_Modify, u"mn_tz5"_s);
     mn_Bookmark = submenu(mn_Modify, u"mn_Bookmark"_s, u"&Bookmark"_s);
     mn_OpenAllBkm = action(mn_Bookmark, u"mn_OpenAllBkm"_s, u"&Alle öffnen"_s);
@@ -75,6 +77,8 @@ void frmBook::buildMenus()
     connect(mn_Laden, &QAction::triggered, this, &frmBook::mn_Laden_Click);
     connect(mn_Speichern, &QAction::triggered, this, &frmBook::mn_Speichern_Click);
     connect(mn_Schliessen, &QAction::triggered, this, &frmBook::mn_Schliessen_Click);
+    connect(mn_Pruefen, &QAction::triggered, this, &frmBook::mn_Pruefen_Click);
+    connect(mn_OrdnerPruefen, &QAction::triggered, this, &frmBook::mn_OrdnerPruefen_Click);
     connect(mn_Importieren, &QAction::triggered, this, &frmBook::mn_Importieren_Click);
     connect(mn_Suchen, &QAction::triggered, this, &frmBook::mn_Suchen_Click);
     connect(mn_AddOrdner, &QAction::triggered, this, &frmBook::mn_AddOrdner_Click);
@@ -104,6 +108,14 @@ void frmBook::buildMenus()
         updateBookmarkMenu();
     });
     connect(mn_Ordner, &QMenu::aboutToShow, this, &frmBook::updateFolderMenu);
+    connect(mn_Archive, &QMenu::aboutToShow, this, [this] {
+        bool any = false;
+        if (const auto col = m_book->colThema()) {
+            for (const auto& t : *col)
+                any = any || (t->colBookmark() && t->colBookmark()->Count() > 0);
+        }
+        mn_Pruefen->setEnabled(any);
+    });
     connect(mn_Bookmark, &QMenu::aboutToShow, this, &frmBook::updateBookmarkMenu);
 }
 
@@ -112,6 +124,7 @@ void frmBook::buildMenus()
 void frmBook::updateFolderMenu()
 {
     QTreeWidgetItem* node = m_tree->selectedNode();
+    mn_OrdnerPruefen->setEnabled(kindOf(node) == NodeKind::Folder && node->childCount() > 0);
     if (!node) {
         if (m_tree->nodeCount() == 0)
             mn_AddOrdner->setEnabled(false);

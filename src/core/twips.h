@@ -20,4 +20,10 @@ inline qint16 fromPixels(int pixels, qreal dpi)
     return qint16(qBound(-32768L, t, 32767L));
 }
 
+// To the nearest whole twip, for values that are not kept in 16-bit fields.
+inline int fromPixelsWide(int pixels, qreal dpi)
+{
+    return int(std::lround(pixels * PerInch / dpi));
+}
+
 } // namespace twips

@@ -3,6 +3,7 @@
 // case), handed to the frame, which hands it on to the windows it creates.
 
 #include "settings/prefer.h"
+#include "settings/sessionstore.h"
 
 #include <QIcon>
 #include <QString>
@@ -23,6 +24,9 @@ struct AppGlobals
     // Loaded by start-up in the first instance, before the frame shows and any window
     // opens, so every window finds it; a second start never loads it and opens none.
     std::unique_ptr<Prefer> AppPref;
+    // The open windows and the session's settings: read by start-up once this process
+    // is the running instance, before any window opens; a second start never touches it.
+    std::unique_ptr<SessionStore> AppSession;
     QString AppTitle;
     QString AppPath;    // the program folder, no trailing separator
     QString LizenzPath; // AppPath + "/Lizenz.txt"

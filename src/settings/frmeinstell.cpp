@@ -89,6 +89,7 @@ void frmEinstell::buildControls()
     Label5 = label(u"Label5"_s, u"(Einträge maximal)"_s);
     Label3 = label(u"Label3"_s, u"Nach Programmstart:"_s);
     Check2 = checkBox(u"Check2"_s, u"Browser-Fenster öffnen."_s);
+    Check5 = checkBox(u"Check5"_s, u"Fenster der letzten Sitzung wiederherstellen."_s);
     Check1 = checkBox(u"Check1"_s, u"Status-Zeile anzeigen."_s);
     Label7 = label(u"Label7"_s, u"Browser-Fenster:"_s);
     Check3 = checkBox(u"Check3"_s, u"Adresszeile einblenden."_s);
@@ -125,6 +126,7 @@ void frmEinstell::buildControls()
     grid->setRowMinimumHeight(row++, 4);
     grid->addWidget(Label3, row, 0, labelAlign);
     grid->addWidget(Check2, row++, 1, 1, 2);
+    grid->addWidget(Check5, row++, 1, 1, 2);
     grid->addWidget(Check1, row++, 1, 1, 2);
     grid->setRowMinimumHeight(row++, 4);
     grid->addWidget(Label7, row, 0, labelAlign);
@@ -157,7 +159,8 @@ void frmEinstell::buildControls()
     setTabOrder(Text3, Command2);
     setTabOrder(Command2, Combo1);
     setTabOrder(Combo1, Check2);
-    setTabOrder(Check2, Check1);
+    setTabOrder(Check2, Check5);
+    setTabOrder(Check5, Check1);
     setTabOrder(Check1, Check3);
     setTabOrder(Check3, Check4);
     // The bottom row as it reads, left to right.
@@ -203,6 +206,7 @@ void frmEinstell::Form_Load()
     Check2->setChecked(pref.StartBrowser());
     Check3->setChecked(pref.Adresszeile());
     Check4->setChecked(pref.Toolbar());
+    Check5->setChecked(app.AppSession->RestoreLastSession());
 }
 
 void frmEinstell::Save_Click()
@@ -226,6 +230,8 @@ void frmEinstell::Save_Click()
         return;
     }
     m_frame.setStatusVisible(pref->StatusBar() >= 1);
+    // Written with the session, within a second.
+    m_frame.app().AppSession->setRestoreLastSession(Check5->isChecked());
     accept();
 }
 
@@ -242,6 +248,7 @@ void frmEinstell::Standard_Click()
     Combo1->setCurrentIndex(Combo1->findText(u"50"_s));
     for (QCheckBox* c : {Check1, Check2, Check3, Check4})
         c->setChecked(true);
+    Check5->setChecked(false);
 }
 
 void frmEinstell::Command2_Click()

@@ -31,6 +31,7 @@ public:
     QLabel* Label5 = nullptr;
     QLabel* Label3 = nullptr;
     QCheckBox* Check2 = nullptr;
+    QCheckBox* Check5 = nullptr; // kept in the session, not in Pref.mbp
     QCheckBox* Check1 = nullptr;
     QLabel* Label7 = nullptr;
     QCheckBox* Check3 = nullptr;

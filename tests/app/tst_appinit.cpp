@@ -303,6 +303,19 @@ private Q_SLOTS:
         QuietPeer peer(name, tellsCaptions ? std::optional<QStringList>(QStringList{fx->app.AppTitle})
                                            : std::nullopt);
         QVERIFY(peer.listening());
+        // A session left by a crash: a second start neither asks about it nor writes it.
+        SessionData crashed;
+        crashed.running = true;
+        crashed.windows = {
+            SessionWindow{u"http://a.test/"_s, SessionWindow::Normal, QRect(0, 0, 6000, 4500)}};
+        crashed.active = 0;
+        const QString sessionPath = QDir(fx->app.AppPath).filePath(u"Sitzung.json"_s);
+        {
+            QFile f(sessionPath);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(crashed.toJson());
+        }
+        const QFileInfo sessionBefore(sessionPath);
         bool warmedUp = false;
         fx->app.warmUpWebView = [&] { warmedUp = true; };
 
@@ -314,6 +327,12 @@ private Q_SLOTS:
         QVERIFY(fx->app.SecondInstance);
         QVERIFY(fx->app.HandoffFailed); // the program ends with a failure status
         QVERIFY(!warmedUp);
+        QVERIFY(fx->platform.boxes.isEmpty());
+        QVERIFY(!fx->app.AppSession);
+        QFile session(sessionPath);
+        QVERIFY(session.open(QIODevice::ReadOnly));
+        QCOMPARE(session.readAll(), crashed.toJson());
+        QCOMPARE(QFileInfo(sessionPath).lastModified(), sessionBefore.lastModified());
         const QString what = commandLine.isEmpty() ? u"das Fenster wurde nicht nach vorn geholt"_s
                                                    : u"die Adresse wurde nicht übergeben"_s;
         QCOMPARE(
@@ -374,8 +393,15 @@ private Q_SLOTS:
         QCOMPARE(fx->app.AppPref->HistoryRows(), qint16(50));
         QCOMPARE(frame->BrowserCount(), qint16(1));
         QVERIFY(frame->close());
-        QCOMPARE(fx->platform.boxes.size(), 1);
-        QCOMPARE(fx->platform.boxes[0].title, u"Meldung"_s);
+        // The session that cannot be written is told once, at start; the preferences at
+        // the end.
+        QStringList told;
+        for (const auto& box : fx->platform.boxes) {
+            QCOMPARE(box.title, u"Meldung"_s);
+            told << box.text.section(u'\n', 0, 0);
+        }
+        QCOMPARE(told, QStringList({u"Die Sitzung konnte nicht gespeichert werden."_s,
+                                    u"Die Einstellungen konnten nicht gespeichert werden."_s}));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "app/mdiform1.h"
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
+#include "archive/frmlinkcheck.h"
 #include "browser/frmbrowser.h"
 #include "browser/pagedialogs.h"
 #include "history/frmhistory.h"
@@ -116,7 +117,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         for (const char* w :
-             {"frame", "browser window", "empty browser window", "find bar", "history", "archive"})
+             {"frame", "browser window", "empty browser window", "find bar", "history", "archive", "address check"})
             QTest::newRow(w) << QString::fromLatin1(w);
     }
     void windows()
@@ -139,6 +140,15 @@ private Q_SLOTS:
             top = frame->findChild<frmHistory*>();
         } else if (window == u"archive"_s) {
             top = archiveWithBookmark();
+        } else if (window == u"address check"_s) {
+            frmBook* book = archiveWithBookmark();
+            QVERIFY(book);
+            book->mn_Pruefen_Click();
+            frmLinkCheck* check = book->linkCheckWindow();
+            QVERIFY(check);
+            // Stopped before its first request: the default archive's addresses are on the net.
+            check->cmdAbbrechen_Click();
+            top = check;
         }
         QVERIFY(top);
         QVERIFY(QTest::qWaitForWindowActive(top));

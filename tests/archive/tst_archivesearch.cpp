@@ -112,7 +112,8 @@ private Q_SLOTS:
             items << act->objectName();
         QCOMPARE(
             items.join(u' '),
-            u"mn_Laden mn_Speichern mn_tz1 mn_export mn_Importieren mn_tzSuche mn_Suchen mn_tz4 mn_Schließen"_s);
+            u"mn_Laden mn_Speichern mn_tz1 mn_export mn_Importieren mn_tzSuche mn_Suchen mn_Pruefen mn_tz4 "
+            u"mn_Schließen"_s);
         QCOMPARE(a.w->mn_Suchen->text(), u"S&uchen..."_s);
         QCOMPARE(a.w->mn_Suchen->shortcut(), QKeySequence(u"Ctrl+F"_s));
 

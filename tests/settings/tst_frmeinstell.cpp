@@ -5,6 +5,7 @@
 #include "settings/frmeinstell.h"
 #include "support/framefixture.h"
 #include "support/testframe.h"
+#include "support/windowinput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -249,6 +250,60 @@ private Q_SLOTS:
         QVERIFY(d.isVisible());
         QCOMPARE(fx->app.AppPref->toRecord(), before);
         QCOMPARE(fileBytes(prefPath), stored.bytes());
+    }
+
+    // "Fenster der letzten Sitzung wiederherstellen." lives in the session file: OK
+    // stores it there (written within a second), Pref.mbp keeps its bytes.
+    void restoreSessionBox_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("after");
+        QTest::addColumn<QString>("pref"); // what Pref.mbp holds afterwards
+        QTest::newRow("tick, OK") << false << u"tick ok"_s << true << u"stored"_s;
+        QTest::newRow("clear, OK") << true << u"tick ok"_s << false << u"stored"_s;
+        QTest::newRow("tick, Abbruch") << false << u"tick quit"_s << false << u"stored"_s;
+        QTest::newRow("Standard clears it") << true << u"standard ok"_s << false << u"defaults"_s;
+        QTest::newRow("tick, Pref.mbp fails") << false << u"tick fail"_s << false << u"stored"_s;
+    }
+    void restoreSessionBox()
+    {
+        QFETCH(bool, before);
+        QFETCH(QString, action);
+        QFETCH(bool, after);
+        QFETCH(QString, pref);
+        SessionStore& session = *fx->app.AppSession;
+        session.setRestoreLastSession(before);
+        QVERIFY(session.begin());
+        const auto storedInFile = [&] {
+            QFile f(session.path());
+            return f.open(QIODevice::ReadOnly) ? SessionData::fromJson(f.readAll()) : std::nullopt;
+        };
+        QCOMPARE(storedInFile().value_or(SessionData()).restoreLastSession, before);
+
+        frmEinstell d(*frame);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.Check5->text(), u"Fenster der letzten Sitzung wiederherstellen."_s);
+        QCOMPARE(d.Check5->isChecked(), before);
+        if (action.startsWith(u"tick")) {
+            QVERIFY(windowinput::tabTo(d.Check5));
+            windowinput::key(d.Check5, Qt::Key_Space);
+            QCOMPARE(d.Check5->isChecked(), !before);
+        } else {
+            QTest::mouseClick(windowinput::windowOf(&d), Qt::LeftButton, {},
+                              d.Standard->mapTo(&d, QPoint(5, 5)));
+            QVERIFY(!d.Check5->isChecked());
+        }
+        if (action.endsWith(u"fail"))
+            filestore::setFaultHook([](filestore::FileOp op, const QString& path) {
+                return op == filestore::FileOp::Rename && path.contains(u"Pref.mbp"_s);
+            });
+        QPushButton* button = action.endsWith(u"quit") ? d.Quit : d.Save;
+        QTest::mouseClick(windowinput::windowOf(&d), Qt::LeftButton, {}, button->mapTo(&d, QPoint(5, 5)));
+        QCOMPARE(session.RestoreLastSession(), after);
+        QTRY_COMPARE(storedInFile().value_or(SessionData()).restoreLastSession, after);
+        QCOMPARE(fileBytes(prefPath), expectedRecord(pref));
     }
 
     // 200 characters of Windows-1252 text come back from the file as they went in;

@@ -32,11 +32,14 @@ template <typename P> struct BasicAppFixture
         };
     }
 
-    // Preferences loaded from the temporary folder (defaults on first use).
+    // Preferences loaded from the temporary folder (defaults on first use), and the
+    // session read from there; it is not running, so nothing writes it.
     Prefer& loadPref()
     {
         app.AppPref = std::make_unique<Prefer>(app.AppPath, app.LizenzPath);
         (void)app.AppPref->LoadPref(); // the tests that load bad files check the result themselves
+        app.AppSession = std::make_unique<SessionStore>(app.AppPath);
+        (void)app.AppSession->load(); // the session's own tests check what it read
         return *app.AppPref;
     }
 

@@ -1,0 +1,55 @@
+#pragma once
+// The frame's side of the session: tells AppSession which browser windows are open
+// (address, state, geometry, order, the active one) and whether they show as tabs
+// whenever that changes, and reopens the windows of a session at start-up.
+
+#include "core/fileresult.h"
+#include "settings/sessionstore.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+class MDIForm1;
+class QEvent;
+class frmBrowser;
+
+class SessionKeeper : public QObject
+{
+public:
+    explicit SessionKeeper(MDIForm1& frame);
+
+    // A window the frame has just created and shown.
+    void watch(frmBrowser* window);
+    // The session learns the windows as they are now (a window left, moved, ...).
+    void update();
+    // While the frame closes all its windows at exit, the session keeps them.
+    void hold(bool on);
+
+    // The windows as the session stores them, and the index of the current one.
+    QList<SessionWindow> windows(int* active) const;
+
+    // Opens `windows` in order with their geometry and state; then `active` is the
+    // current window.
+    void restore(const QList<SessionWindow>& windows, int active);
+
+    // Starts writing the session: failures from now on reach the user.
+    FileResult begin();
+    // Writes the end of the session; a failure the user has not heard of yet is shown.
+    void end();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void noteNormalGeometry(frmBrowser* window, bool placed = false);
+
+    MDIForm1& m_frame;
+    // Pixels, each window's geometry while it was last neither minimised nor maximised
+    // (none yet: an empty rectangle in the session).
+    QHash<const QObject*, QRect> m_normal;
+    bool m_held = false;
+    bool m_failureConnected = false;
+};

@@ -1,0 +1,392 @@
+// The address check against small web servers on loopback addresses: every kind of
+// answer, the limits on requests at once, cancelling, and what is never sent.
+
+#include "archive/linkcheck.h"
+#include "testsite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+Site::Answer redirect(int status, const QByteArray& to)
+{
+    return {status, {{"Location", to}}};
+}
+
+// The site every answer of the table comes from.
+Site::Answer answerFor(const Site::Request& r)
+{
+    const QByteArray& p = r.path;
+    if (p == "/ok")
+        return {};
+    if (p == "/301")
+        return redirect(301, "/ok");
+    if (p == "/302")
+        return redirect(302, "/ok");
+    if (p == "/308")
+        return redirect(308, "/ok");
+    if (p == "/301-302")
+        return redirect(301, "/302");
+    if (p == "/302-301")
+        return redirect(302, "/301");
+    if (p == "/301-404")
+        return redirect(301, "/missing");
+    if (p == "/loop")
+        return redirect(302, "/loop");
+    if (p == "/headrefused")
+        return r.method == "HEAD" ? Site::Answer{405} : Site::Answer{};
+    if (p == "/headunknown")
+        return r.method == "HEAD" ? Site::Answer{501} : Site::Answer{200, {}, Site::Mode::HeadersOnly};
+    if (p == "/500")
+        return {500};
+    if (p == "/503")
+        return {503};
+    if (p == "/403")
+        return {403};
+    if (p == "/nolocation")
+        return {302};
+    if (p == "/slowbody")
+        return {200, {}, Site::Mode::HeadersOnly};
+    if (p == "/silent")
+        return {200, {}, Site::Mode::Hold};
+    return {404};
+}
+
+struct Run
+{
+    QList<LinkOutcome> outcomes;
+    bool finished = false;
+};
+
+// Checks the entries and waits for the end of the check.
+Run check(LinkCheck& c, const QStringList& addresses)
+{
+    Run run;
+    QList<LinkCheckEntry> entries;
+    for (const QString& a : addresses)
+        entries << LinkCheckEntry{u"Ordner"_s, u"Titel"_s, a};
+    run.outcomes.resize(entries.size());
+    QObject::connect(&c, &LinkCheck::checked, &c,
+                     [&run](int i, const LinkOutcome& o) { run.outcomes[i] = o; });
+    QObject::connect(&c, &LinkCheck::finished, &c, [&run] { run.finished = true; });
+    c.start(entries);
+    (void)QTest::qWaitFor([&run] { return run.finished; }, 20000);
+    c.disconnect(&c);
+    return run;
+}
+
+} // namespace
+
+class tst_LinkCheck : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The checks go through the system proxy; loopback must never be sent to one.
+        for (const char* v :
+             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(v);
+        QVERIFY(m_dir.isValid());
+        QFile f(m_dir.filePath(u"da.html"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<QString>("address"); // "<site>" stands for the test site
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("newAddress");
+        QTest::addColumn<QByteArrayList>("methods"); // requests seen, in order
+
+        const QByteArrayList head{"HEAD"};
+        QTest::newRow("200") << u"<site>/ok"_s << u"in Ordnung"_s << QString() << head;
+        QTest::newRow("301") << u"<site>/301"_s << u"umgeleitet nach <site>/ok"_s << u"<site>/ok"_s
+                             << QByteArrayList{"HEAD", "HEAD"};
+        QTest::newRow("302 is no move")
+            << u"<site>/302"_s << u"in Ordnung"_s << QString() << QByteArrayList{"HEAD", "HEAD"};
+        QTest::newRow("308") << u"<site>/308"_s << u"umgeleitet nach <site>/ok"_s << u"<site>/ok"_s
+                             << QByteArrayList{"HEAD", "HEAD"};
+        QTest::newRow("301 then 302: the permanent part")
+            << u"<site>/301-302"_s << u"umgeleitet nach <site>/302"_s << u"<site>/302"_s
+            << QByteArrayList{"HEAD", "HEAD", "HEAD"};
+        QTest::newRow("302 then 301: nothing permanent")
+            << u"<site>/302-301"_s << u"in Ordnung"_s << QString() << QByteArrayList{"HEAD", "HEAD", "HEAD"};
+        QTest::newRow("301 to a dead end") << u"<site>/301-404"_s << u"nicht gefunden (404)"_s << QString()
+                                           << QByteArrayList{"HEAD", "HEAD"};
+        QTest::newRow("404") << u"<site>/missing"_s << u"nicht gefunden (404)"_s << QString() << head;
+        QTest::newRow("405 for HEAD")
+            << u"<site>/headrefused"_s << u"in Ordnung"_s << QString() << QByteArrayList{"HEAD", "GET"};
+        QTest::newRow("501 for HEAD, body never sent")
+            << u"<site>/headunknown"_s << u"in Ordnung"_s << QString() << QByteArrayList{"HEAD", "GET"};
+        QTest::newRow("500") << u"<site>/500"_s << u"Serverfehler (500)"_s << QString() << head;
+        QTest::newRow("503") << u"<site>/503"_s << u"Serverfehler (503)"_s << QString() << head;
+        QTest::newRow("403") << u"<site>/403"_s << u"Zugriff verweigert (403)"_s << QString() << head;
+        QTest::newRow("redirect without target")
+            << u"<site>/nolocation"_s << u"abgewiesen (302)"_s << QString() << head;
+        QTest::newRow("redirect loop") << u"<site>/loop"_s << u"zu viele Umleitungen"_s << QString()
+                                       << QByteArrayList(LinkCheck::MaxRedirects + 1, "HEAD");
+        QTest::newRow("HEAD answered with a length")
+            << u"<site>/slowbody"_s << u"in Ordnung"_s << QString() << head;
+        QTest::newRow("accepts, never answers")
+            << u"<site>/silent"_s << u"keine Antwort (Zeitüberschreitung)"_s << QString() << head;
+        QTest::newRow("closed port") << u"<closed>"_s << u"Verbindung abgelehnt"_s << QString()
+                                     << QByteArrayList();
+        QTest::newRow("file present")
+            << u"<dir>/da.html"_s << u"in Ordnung"_s << QString() << QByteArrayList();
+        QTest::newRow("file missing")
+            << u"<dir>/weg.html"_s << u"Datei fehlt"_s << QString() << QByteArrayList();
+        QTest::newRow("file URL present")
+            << u"file://<dir>/da.html"_s << u"in Ordnung"_s << QString() << QByteArrayList();
+        QTest::newRow("file URL missing")
+            << u"file://<dir>/weg.html"_s << u"Datei fehlt"_s << QString() << QByteArrayList();
+        QTest::newRow("Windows path")
+            << u"C:\\Dokumente\\seite.htm"_s << u"Datei fehlt"_s << QString() << QByteArrayList();
+        QTest::newRow("ftp") << u"ftp://127.0.0.1/datei"_s << u"nicht geprüft"_s << QString()
+                             << QByteArrayList();
+        QTest::newRow("mailto") << u"mailto:jemand@example.org"_s << u"nicht geprüft"_s << QString()
+                                << QByteArrayList();
+        QTest::newRow("empty") << QString() << u"nicht geprüft"_s << QString() << QByteArrayList();
+    }
+    void outcomes()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, text);
+        QFETCH(QString, newAddress);
+        QFETCH(QByteArrayList, methods);
+
+        Site site;
+        site.handler = answerFor;
+        quint16 closedPort = 0;
+        {
+            QTcpServer s;
+            QVERIFY(s.listen(QHostAddress::LocalHost, 0));
+            closedPort = s.serverPort();
+        }
+        auto fill = [&](QString s) {
+            s.replace(u"<site>"_s, site.url(QString()));
+            s.replace(u"<closed>"_s, u"http://127.0.0.1:"_s + QString::number(closedPort) + u'/');
+            s.replace(u"<dir>"_s, m_dir.path());
+            return s;
+        };
+
+        LinkCheck c;
+        // Short where the row waits for the time to run out, ample everywhere else.
+        c.setTimeoutMs(text.contains(u"Zeitüberschreitung"_s) ? 400 : 10000);
+        const Run run = check(c, {fill(address)});
+        QVERIFY(run.finished);
+        QCOMPARE(run.outcomes[0].text(), fill(text));
+        QCOMPARE(run.outcomes[0].newAddress, fill(newAddress));
+        QByteArrayList seen;
+        for (const auto& r : site.requests)
+            seen << r.method;
+        QCOMPARE(seen, methods);
+        QCOMPARE(c.requestsRunning(), 0);
+        QCOMPARE(c.done(), 1);
+    }
+
+    // Everything at once: each entry gets its own answer, whatever the order they come in.
+    void mixedCheck()
+    {
+        Site site;
+        site.handler = answerFor;
+        const QStringList paths{u"/ok"_s,  u"/missing"_s, u"/301"_s,
+                                u"/503"_s, u"/silent"_s,  u"/headrefused"_s};
+        QStringList addresses;
+        for (int i = 0; i < 30; ++i)
+            addresses << site.url(paths[i % paths.size()]);
+        LinkCheck c;
+        c.setTimeoutMs(500);
+        const Run run = check(c, addresses);
+        QVERIFY(run.finished);
+        const QStringList texts{u"in Ordnung"_s,
+                                u"nicht gefunden (404)"_s,
+                                u"umgeleitet nach "_s + site.url(u"/ok"_s),
+                                u"Serverfehler (503)"_s,
+                                u"keine Antwort (Zeitüberschreitung)"_s,
+                                u"in Ordnung"_s};
+        for (int i = 0; i < 30; ++i)
+            QCOMPARE(run.outcomes[i].text(), texts[i % texts.size()]);
+        QCOMPARE(c.done(), 30);
+    }
+
+    // At most 8 requests at once and 2 to each host, and both limits are used.
+    void limits()
+    {
+        std::vector<std::unique_ptr<Site>> sites;
+        QStringList addresses;
+        for (int h = 1; h <= 6; ++h) {
+            sites.push_back(std::make_unique<Site>(u"127.0.0.%1"_s.arg(h)));
+            QVERIFY2(sites.back()->isListening(), "loopback address not available");
+            sites.back()->handler = [](const Site::Request&) {
+                return Site::Answer{200, {}, Site::Mode::Hold};
+            };
+        }
+        for (int i = 0; i < 5; ++i) {
+            for (const auto& s : sites)
+                addresses << s->url(u"/seite%1"_s.arg(i));
+        }
+        LinkCheck c;
+        bool finished = false;
+        connect(&c, &LinkCheck::finished, this, [&finished] { finished = true; });
+        QList<LinkCheckEntry> entries;
+        for (const QString& a : addresses)
+            entries << LinkCheckEntry{{}, {}, a};
+        c.start(entries);
+        int peak = 0;
+        int peakPerHost = 0;
+        auto heldNow = [&sites] {
+            int n = 0;
+            for (const auto& s : sites)
+                n += int(s->held.size());
+            return n;
+        };
+        while (!finished) {
+            // Every round waits until each request the checker has under way is held by
+            // a server: nothing can end then, so the checker has filled every place it may.
+            QTRY_VERIFY(finished || (c.requestsRunning() > 0 && heldNow() == c.requestsRunning()));
+            if (finished)
+                break;
+            peak = qMax(peak, heldNow());
+            for (const auto& s : sites) {
+                peakPerHost = qMax(peakPerHost, int(s->held.size()));
+                s->releaseHeld();
+            }
+        }
+        QCOMPARE(peak, 8);
+        QCOMPARE(peakPerHost, 2);
+        QCOMPARE(c.done(), int(addresses.size()));
+    }
+
+    // A redirect to another host waits there for a place like any request to it.
+    void limitsHoldAcrossRedirects()
+    {
+        Site from(u"127.0.0.1"_s), to(u"127.0.0.2"_s);
+        const QByteArray target = to.url(u"/ziel"_s).toLatin1();
+        from.handler = [target](const Site::Request&) { return Site::Answer{301, {{"Location", target}}}; };
+        to.handler = [](const Site::Request&) { return Site::Answer{200, {}, Site::Mode::Hold}; };
+        QList<LinkCheckEntry> entries;
+        for (int i = 0; i < 5; ++i)
+            entries << LinkCheckEntry{{}, {}, from.url(u"/%1"_s.arg(i))}
+                    << LinkCheckEntry{{}, {}, to.url(u"/%1"_s.arg(i))};
+        LinkCheck c;
+        QList<LinkOutcome> outcomes(entries.size());
+        bool finished = false;
+        connect(&c, &LinkCheck::checked, this, [&outcomes](int i, const LinkOutcome& o) { outcomes[i] = o; });
+        connect(&c, &LinkCheck::finished, this, [&finished] { finished = true; });
+        c.start(entries);
+        int peak = 0;
+        while (!finished) {
+            // Settled: every request under way is held, and the first host's have all
+            // been answered or are waiting.
+            QTRY_VERIFY(finished || (c.requestsRunning() > 0 && int(to.held.size()) == c.requestsRunning()));
+            if (finished)
+                break;
+            peak = qMax(peak, int(to.held.size()));
+            to.releaseHeld();
+        }
+        QCOMPARE(peak, 2);
+        QCOMPARE(from.requests.size(), 5);
+        QCOMPARE(to.requests.size(), 10);
+        for (int i = 0; i < entries.size(); i += 2) {
+            QCOMPARE(outcomes[i].text(), u"umgeleitet nach "_s + QString::fromLatin1(target));
+            QCOMPARE(outcomes[i + 1].text(), u"in Ordnung"_s);
+        }
+    }
+
+    // Time spent waiting for a place at the new host counts: nothing waits for ever.
+    void redirectedWaitersRunOut()
+    {
+        Site from(u"127.0.0.1"_s), to(u"127.0.0.2"_s);
+        const QByteArray target = to.url(u"/ziel"_s).toLatin1();
+        from.handler = [target](const Site::Request&) { return Site::Answer{301, {{"Location", target}}}; };
+        to.handler = [](const Site::Request&) { return Site::Answer{200, {}, Site::Mode::Hold}; };
+        QStringList addresses;
+        for (int i = 0; i < 6; ++i)
+            addresses << from.url(u"/%1"_s.arg(i));
+        LinkCheck c;
+        c.setTimeoutMs(300);
+        const Run run = check(c, addresses);
+        QVERIFY(run.finished);
+        for (const LinkOutcome& o : run.outcomes)
+            QCOMPARE(o.text(), u"keine Antwort (Zeitüberschreitung)"_s);
+        QCOMPARE(c.requestsRunning(), 0);
+        QTRY_COMPARE(to.open(), 0);
+    }
+
+    // Cancelling in the middle aborts every request: the servers see every connection
+    // closed, no reply is left and nothing is reported afterwards.
+    void cancelLeavesNothingRunning()
+    {
+        Site a(u"127.0.0.1"_s), b(u"127.0.0.2"_s);
+        a.handler = b.handler = [](const Site::Request&) { return Site::Answer{200, {}, Site::Mode::Hold}; };
+        QList<LinkCheckEntry> entries;
+        for (int i = 0; i < 20; ++i)
+            entries << LinkCheckEntry{{}, {}, (i % 2 ? a : b).url(u"/%1"_s.arg(i))};
+        entries << LinkCheckEntry{{}, {}, m_dir.filePath(u"da.html"_s)};
+        auto* c = new LinkCheck;
+        QSignalSpy checked(c, &LinkCheck::checked);
+        QSignalSpy finished(c, &LinkCheck::finished);
+        c->start(entries);
+        QTRY_COMPARE(a.open() + b.open(), 4);
+        QCOMPARE(checked.count(), 1); // the local file only
+        c->cancel();
+        QVERIFY(!c->isRunning());
+        QCOMPARE(c->requestsRunning(), 0);
+        QTRY_COMPARE(a.open() + b.open(), 0);
+        QTRY_VERIFY(c->findChildren<QNetworkReply*>().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(checked.count(), 1);
+        QCOMPARE(finished.count(), 0);
+
+        // A new check after the cancelled one, and deleting a running checker.
+        c->start(entries.mid(0, 4));
+        QTRY_COMPARE(a.open() + b.open(), 4);
+        delete c;
+        QTRY_COMPARE(a.open() + b.open(), 0);
+    }
+
+    // No cookie the server set and no password of the address is ever sent back.
+    void sendsNoCookiesOrCredentials()
+    {
+        Site site;
+        site.handler = [](const Site::Request& r) {
+            if (r.path == "/login")
+                return Site::Answer{302, {{"Set-Cookie", "sitzung=geheim; Path=/"}, {"Location", "/privat"}}};
+            if (r.path == "/privat")
+                return Site::Answer{401, {{"WWW-Authenticate", "Basic realm=\"x\""}}};
+            return Site::Answer{};
+        };
+        QString withPassword = site.url(u"/privat"_s);
+        withPassword.replace(u"http://"_s, u"http://nutzer:kennwort@"_s);
+        LinkCheck c;
+        const Run run = check(c, {site.url(u"/login"_s), withPassword});
+        QVERIFY(run.finished);
+        QCOMPARE(run.outcomes[0].text(), u"Zugriff verweigert (401)"_s);
+        QCOMPARE(run.outcomes[1].text(), u"Zugriff verweigert (401)"_s);
+        QCOMPARE(site.requests.size(), 3);
+        for (const auto& r : site.requests) {
+            const QByteArray head = r.head.toLower();
+            QVERIFY2(!head.contains("cookie:"), r.head.constData());
+            QVERIFY2(!head.contains("authorization:"), r.head.constData());
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(tst_LinkCheck)
+#include "tst_linkcheck.moc"

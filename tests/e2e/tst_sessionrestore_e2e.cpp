@@ -1,0 +1,192 @@
+// Session restore with the real program: it opens three windows (one from its command
+// line, two handed over by further starts), is killed with SIGKILL, and the next start
+// asks in its own message box, answered with real keys, and brings the three back.
+
+#include "app/appinit.h"
+#include "app/mdiform1.h"
+#include "browser/frmbrowser.h"
+#include "browser/webengineview.h"
+#include "browser/webview.h"
+#include "frame/appglobals.h"
+#include "platform/platform.h"
+#include "settings/sessionstore.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kWait = 30000;
+
+bool xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(u"xdotool"_s, args);
+    if (!p.waitForFinished(kWait) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("xdotool %s: %s", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class tst_sessionrestore_e2e : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString program;
+    QStringList pages; // file addresses, in the order the windows open
+    QStringList titles{u"Eins"_s, u"Zwei"_s, u"Drei"_s};
+
+    // The program as the user starts it; its engine data stays in the folder.
+    QProcess* start(const QStringList& args)
+    {
+        auto* p = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"data"_s));
+        env.insert(u"XDG_CACHE_HOME"_s, dir.filePath(u"cache"_s));
+        env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(program, args);
+        return p;
+    }
+    std::optional<SessionData> session() const
+    {
+        QFile f(dir.filePath(u"Sitzung.json"_s));
+        return f.open(QIODevice::ReadOnly) ? SessionData::fromJson(f.readAll()) : std::nullopt;
+    }
+    QStringList sessionAddresses() const
+    {
+        QStringList out;
+        for (const SessionWindow& w : session().value_or(SessionData()).windows)
+            out << w.address;
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY2(!QStandardPaths::findExecutable(u"xdotool"_s).isEmpty(),
+                 "xdotool missing: run scripts/install-deps");
+        program = dir.filePath(u"tamarex"_s);
+        QVERIFY(QFile::copy(QStringLiteral(TAMAREX_BINARY), program));
+        QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString& title : titles) {
+            const QString path = dir.filePath(title.toLower() + u".html"_s);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<html><head><meta charset=\"utf-8\"><title>" + title.toUtf8() + "</title></head><body>" +
+                    title.toUtf8() + "</body></html>");
+            pages << QUrl::fromLocalFile(path).toString();
+        }
+    }
+
+    void killedSessionComesBack()
+    {
+        // Three windows in the running program: the first from its command line, the
+        // others handed over by second starts.
+        QProcess* running = start({pages[0]});
+        QVERIFY(running->waitForStarted(kWait));
+        QTRY_COMPARE_WITH_TIMEOUT(sessionAddresses(), pages.mid(0, 1), kWait);
+        for (const QString& page : pages.mid(1)) {
+            QProcess* second = start({page});
+            QVERIFY(second->waitForFinished(kWait));
+            QCOMPARE(second->exitCode(), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sessionAddresses(), pages, kWait);
+        QVERIFY(session()->running);
+
+        running->kill(); // SIGKILL: nothing of the program runs any more
+        QVERIFY(running->waitForFinished(kWait));
+        QCOMPARE(running->exitStatus(), QProcess::CrashExit);
+        QVERIFY(session()->running);
+
+        // The next start, here with the real engine and the real message box.
+        Platform platform;
+        AppGlobals app(platform);
+        app.loadResources();
+        app.setAppPath(dir.path());
+        app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
+        QString asked;
+        QStringList buttons;
+        bool answered = false;
+        QTimer watch;
+        QDeadlineTimer giveUp(kWait);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (giveUp.hasExpired()) {
+                if (box)
+                    box->reject(); // the test fails below instead of hanging here
+                watch.stop();
+                return;
+            }
+            if (!box || !box->isVisible() || answered)
+                return;
+            asked = box->windowTitle() + u'|' + box->text();
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            answered = xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(box->winId())}) &&
+                       xdotool({u"key"_s, u"alt+j"_s});
+        });
+        watch.start(50);
+        std::unique_ptr<MDIForm1> frame(AppInit::Main(app, QString()));
+        watch.stop();
+        QVERIFY(frame);
+        QVERIFY(answered);
+        QCOMPARE(asked, u"Meldung|"_s + AppInit::CrashQuestion);
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({u"&Ja"_s, u"&Nein"_s}));
+
+        QStringList reopened;
+        for (const auto& [key, w] : frame->colBrowser())
+            reopened << w->StartUrl();
+        QCOMPARE(reopened, pages);
+        for (int i = 0; i < 3; ++i) {
+            WebView* web = frame->colBrowser()[i].second->brwWebBrowser();
+            QTRY_COMPARE_WITH_TIMEOUT(web->LocationURL(), pages[i], kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(web->DocumentTitle(), titles[i], kWait);
+        }
+        QVERIFY(frame->close());
+        const std::optional<SessionData> ended = session();
+        QVERIFY(ended);
+        QVERIFY(!ended->running);
+        QCOMPARE(sessionAddresses(), pages);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    WebEngineView::prepareProcess();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Tamarex"_s);
+    // The program's own German buttons: "&Ja" and "&Nein".
+    QTranslator qtGerman;
+    if (!qtGerman.load(QLocale(QLocale::German, QLocale::Germany), u"qtbase"_s, u"_"_s,
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        qFatal("no German translation of the standard buttons: run scripts/install-deps");
+    QApplication::installTranslator(&qtGerman);
+    tst_sessionrestore_e2e tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_sessionrestore_e2e.moc"
