@@ -4,7 +4,8 @@
 //         into memory;
 //   save: SaveAllThema with every folder changed  vs  writing the same bytes with the
 //         same flush, sync and rename steps.
-// Prints the best of several rounds of each and their ratios.
+// Prints the best of several rounds of each, their ratio, and the median of the
+// rounds' own ratios.
 
 #include "archive/book.h"
 
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -75,10 +77,17 @@ using Round = std::function<std::shared_ptr<void>()>;
 // released after its clock stops, on both sides: releasing memory is not loading. The
 // released memory then goes back to the system, so that every round starts from the
 // same heap and none runs on memory that the other side happened to leave warm.
-std::pair<double, double> race(const Round& product, const Round& floor)
+struct Result
 {
-    double p = 1e100;
-    double f = 1e100;
+    double product = 1e100; // best round
+    double floor = 1e100;
+    double paired = 0; // median of the rounds' own ratios
+};
+
+Result race(const Round& product, const Round& floor)
+{
+    Result r;
+    std::vector<double> ratios;
     const auto time = [](const Round& run) {
         QElapsedTimer timer;
         timer.start();
@@ -90,11 +99,25 @@ std::pair<double, double> race(const Round& product, const Round& floor)
 #endif
         return ms;
     };
+    // The one that goes first changes every round, so that neither always finds the
+    // disk's write-back or the page cache as the other left it.
     for (int i = 0; i < kRounds; ++i) {
-        f = std::min(f, time(floor));
-        p = std::min(p, time(product));
+        double p = 0;
+        double f = 0;
+        if (i % 2 == 0) {
+            f = time(floor);
+            p = time(product);
+        } else {
+            p = time(product);
+            f = time(floor);
+        }
+        r.product = std::min(r.product, p);
+        r.floor = std::min(r.floor, f);
+        ratios.push_back(p / f);
     }
-    return {p, f};
+    std::sort(ratios.begin(), ratios.end());
+    r.paired = ratios[ratios.size() / 2];
+    return r;
 }
 
 [[noreturn]] void fail(const QString& what)
@@ -156,7 +179,7 @@ int main(int argc, char** argv)
         }
         return loaded;
     };
-    const auto [load, loadFloor] = race(loadRound, loadFloorRound);
+    const Result load = race(loadRound, loadFloorRound);
 
     // Save, every folder changed.
     const Round saveFloorRound = [&] {
@@ -177,13 +200,13 @@ int main(int argc, char** argv)
             fail(r.error);
         return std::shared_ptr<void>();
     };
-    const auto [save, saveFloor] = race(saveRound, saveFloorRound);
+    const Result save = race(saveRound, saveFloorRound);
 
     std::printf("archive: %d folders x %d bookmarks, %.1f MB in %lld files (best of %d)\n", kFolders,
                 kBookmarks, total / 1e6, qlonglong(names.size()), kRounds);
-    std::printf("load  %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 2.0)\n", load, loadFloor,
-                load / loadFloor);
-    std::printf("save  %8.1f ms   floor %8.1f ms   ratio %.2f (goal <= 1.5)\n", save, saveFloor,
-                save / saveFloor);
+    std::printf("load  %8.1f ms   floor %8.1f ms   ratio %.2f, paired %.2f (goal <= 2.0)\n", load.product,
+                load.floor, load.product / load.floor, load.paired);
+    std::printf("save  %8.1f ms   floor %8.1f ms   ratio %.2f, paired %.2f (goal <= 1.3)\n", save.product,
+                save.floor, save.product / save.floor, save.paired);
     return sink > 0 ? 0 : 1;
 }

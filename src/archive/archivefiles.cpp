@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace archivefiles {
@@ -28,7 +32,16 @@ QByteArrayView fieldBody(QByteArrayView rec, qsizetype offset, qsizetype width)
 {
     const char* p = rec.data() + offset;
     qsizetype e = width;
-    // The padding is read eight bytes at a time.
+    // The padding is read sixteen, then eight bytes at a time.
+#if defined(__SSE2__)
+    const __m128i spaces = _mm_set1_epi8(' ');
+    while (e >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + e - 16));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, spaces)) != 0xFFFF)
+            break;
+        e -= 16;
+    }
+#endif
     static constexpr char kSpaces[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     while (e >= 8 && memcmp(p + e - 8, kSpaces, 8) == 0)
         e -= 8;
@@ -211,7 +224,19 @@ QByteArray encodeFolder(const BookmarkCollection& bookmarks)
 {
     RecordWriter w(bookmarks.Count() * FolderRecordSize);
     qint16 pos = 0;
+    // The bookmarks a few places ahead are fetched while this one is encoded: their
+    // objects first, then, once those are at hand, their texts.
+    constexpr int kObjectsAhead = 8;
+    constexpr int kTextsAhead = 4;
+    int at = 0;
     for (const auto& b : bookmarks) {
+        ++at;
+#if defined(__GNUC__)
+        if (const Bookmark* ahead = bookmarks.at(at + kObjectsAhead))
+            __builtin_prefetch(ahead);
+#endif
+        if (const Bookmark* ahead = bookmarks.at(at + kTextsAhead))
+            ahead->prefetchTexts();
         w.putInt16(++pos);
         w.putText(b->Titel(), TitelWidth);
         w.putText(b->Url(), UrlWidth);

@@ -41,29 +41,38 @@ int shiftCode(Qt::KeyboardModifiers m)
     return code;
 }
 
-// A node of the archive tree. Key, Tag, picture key and icon are what every node
-// carries, and a plain item keeps each such value in a list of its own that grows and
-// is copied on every assignment; this node keeps them in place, which makes building a
-// tree of a hundred thousand nodes several times cheaper. To callers it answers data()
-// and setData() exactly like a plain item.
+// A node of the archive tree. Key, Tag, picture key, icon and text are what every
+// node carries, and a plain item keeps each such value in a list of its own that grows
+// and is copied on every assignment; this node keeps them in place, with the key's
+// hash, which makes building a tree of a hundred thousand nodes several times cheaper.
+// To callers it answers data() and setData() exactly like a plain item.
 class ArchiveNode : public QTreeWidgetItem
 {
 public:
-    // A new node's key, picture key and icon, set in place: it belongs to no tree yet,
-    // so there is no one to tell.
-    ArchiveNode(const QString& key, const QString& image, const QIcon& icon)
-        : m_values{QVariant(key), QVariant(), QVariant(image), QVariant(icon)}, m_present(0b1101)
+    static constexpr int NodeType = QTreeWidgetItem::UserType + 0x41;
+
+    // A new node's key, text, picture key and icon, set in place: it belongs to no tree
+    // yet, so there is no one to tell.
+    ArchiveNode(const QString& key, size_t hash, const QString& text, const QString& image, const QIcon& icon)
+        : QTreeWidgetItem(NodeType), m_values{QVariant(key), QVariant(), QVariant(image), QVariant(icon),
+                                              QVariant(text)},
+          m_present(0b11101), m_hash(hash)
     {
     }
 
-    // The node's key without a copy, when it is one of these nodes and holds a text key.
-    static const QString* keyText(const QTreeWidgetItem* item)
+    static const ArchiveNode* of(const QTreeWidgetItem* item)
     {
-        const auto* node = dynamic_cast<const ArchiveNode*>(item);
-        if (!node || !(node->m_present & 1) || node->m_values[0].metaType() != QMetaType::fromType<QString>())
-            return nullptr;
-        return static_cast<const QString*>(node->m_values[0].constData());
+        return item && item->type() == NodeType ? static_cast<const ArchiveNode*>(item) : nullptr;
     }
+
+    // The node's key without a copy, when it holds a text key.
+    const QString* keyText() const
+    {
+        if (!(m_present & 1) || m_values[0].metaType() != QMetaType::fromType<QString>())
+            return nullptr;
+        return static_cast<const QString*>(m_values[0].constData());
+    }
+    size_t keyHash() const { return m_hash; }
 
     QVariant data(int column, int role) const override
     {
@@ -85,6 +94,8 @@ public:
             return; // unchanged, as a plain item does it
         m_values[i] = value;
         m_present |= bit;
+        if (i == 0)
+            m_hash = ArchiveTree::NodeIndex::hashOf(value.toString());
         emitDataChanged();
     }
 
@@ -112,14 +123,29 @@ private:
             return 2;
         case Qt::DecorationRole:
             return 3;
+        case Qt::DisplayRole:
+        case Qt::EditRole: // one text, as a plain item has it
+            return 4;
         default:
             return -1;
         }
     }
 
-    QVariant m_values[4];
+    QVariant m_values[5];
     quint8 m_present = 0;
+    size_t m_hash = 0;
 };
+
+// A node's key and its hash; `scratch` holds the key of a node that keeps it elsewhere.
+std::pair<QStringView, size_t> keyOf(const QTreeWidgetItem* node, QString& scratch)
+{
+    if (const ArchiveNode* a = ArchiveNode::of(node)) {
+        if (const QString* k = a->keyText())
+            return {*k, a->keyHash()};
+    }
+    scratch = ArchiveTree::key(node);
+    return {scratch, ArchiveTree::NodeIndex::hashOf(scratch)};
+}
 
 } // namespace
 
@@ -169,10 +195,10 @@ ArchiveTree::ArchiveTree(QWidget* parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) { Q_EMIT Collapse(n); });
 }
 
-size_t ArchiveTree::NodeKey::hashOf(QStringView k)
+size_t ArchiveTree::NodeIndex::hashOf(QStringView k)
 {
     // FNV-1a over the UTF-16 units, then a final mix so that the low bits, which pick
-    // the bucket, depend on every unit.
+    // the slot, depend on every unit.
     quint64 h = 0xcbf29ce484222325ULL;
     for (QChar c : k)
         h = (h ^ c.unicode()) * 0x100000001b3ULL;
@@ -180,6 +206,109 @@ size_t ArchiveTree::NodeKey::hashOf(QStringView k)
     h *= 0xff51afd7ed558ccdULL;
     h ^= h >> 33;
     return size_t(h);
+}
+
+qsizetype ArchiveTree::NodeIndex::slotOf(QStringView key, size_t hash) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    QString scratch;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& s = m_slots[i];
+        if (!s.node)
+            return -1;
+        if (s.hash == hash && keyOf(s.node, scratch).first == key)
+            return qsizetype(i);
+    }
+}
+
+QTreeWidgetItem* ArchiveTree::NodeIndex::find(QStringView key, size_t hash) const
+{
+    const qsizetype i = slotOf(key, hash);
+    return i < 0 ? nullptr : m_slots[size_t(i)].node;
+}
+
+void ArchiveTree::NodeIndex::reserve(qsizetype count)
+{
+    // At most half the slots in use keeps the runs short.
+    size_t want = 16;
+    while (want < size_t(count) * 2)
+        want *= 2;
+    if (want <= m_slots.size())
+        return;
+    std::vector<Slot> old(want);
+    old.swap(m_slots);
+    const size_t mask = want - 1;
+    for (const Slot& s : old) {
+        if (!s.node)
+            continue;
+        size_t i = s.hash & mask;
+        while (m_slots[i].node)
+            i = (i + 1) & mask;
+        m_slots[i] = s;
+    }
+}
+
+bool ArchiveTree::NodeIndex::insert(QTreeWidgetItem* node)
+{
+    QString scratch;
+    const auto [key, hash] = keyOf(node, scratch);
+    if (key.isEmpty())
+        return false;
+    if (size_t(m_size + 1) * 2 > m_slots.size())
+        reserve(qMax<qsizetype>(m_size + 1, m_size * 2));
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    for (; m_slots[i].node; i = (i + 1) & mask) {
+        if (m_slots[i].hash == hash && keyOf(m_slots[i].node, scratch).first == key)
+            return false;
+    }
+    m_slots[i] = {hash, node};
+    ++m_size;
+    return true;
+}
+
+QTreeWidgetItem* ArchiveTree::NodeIndex::remove(QStringView key, size_t hash)
+{
+    const qsizetype found = slotOf(key, hash);
+    if (found < 0)
+        return nullptr;
+    QTreeWidgetItem* node = m_slots[size_t(found)].node;
+    // The entries after it that it kept from their own slots move up, so that every
+    // run stays unbroken.
+    const size_t mask = m_slots.size() - 1;
+    size_t hole = size_t(found);
+    for (size_t j = (hole + 1) & mask; m_slots[j].node; j = (j + 1) & mask) {
+        // It may move up unless its own slot lies after the hole (cyclically), which
+        // is when that slot is nearer to it than the hole.
+        const size_t home = m_slots[j].hash & mask;
+        if (((j - home) & mask) >= ((j - hole) & mask)) {
+            m_slots[hole] = m_slots[j];
+            hole = j;
+        }
+    }
+    m_slots[hole] = {};
+    --m_size;
+    return node;
+}
+
+QTreeWidgetItem* ArchiveTree::NodeIndex::remove(const QTreeWidgetItem* node)
+{
+    QString scratch;
+    const auto [key, hash] = keyOf(node, scratch);
+    return remove(key, hash);
+}
+
+void ArchiveTree::NodeIndex::clear()
+{
+    m_slots.clear();
+    m_size = 0;
+}
+
+QTreeWidgetItem* ArchiveTree::nodeByKey(const QString& key) const
+{
+    return m_byKey.find(key);
 }
 
 void ArchiveTree::Clear()
@@ -193,15 +322,17 @@ void ArchiveTree::Clear()
 
 QTreeWidgetItem* ArchiveTree::makeNode(const QString& key, const QString& text, const QString& image) const
 {
-    if (key.isEmpty() || m_byKey.contains(key))
+    if (key.isEmpty())
+        return nullptr;
+    const size_t hash = NodeIndex::hashOf(key);
+    if (m_byKey.find(key, hash))
         return nullptr;
     // Most nodes of a tree share one picture, so the last one looked up is kept.
     if (image != m_lastImage) {
         m_lastImage = image;
         m_lastIcon = m_images.value(image);
     }
-    auto* node = new ArchiveNode(key, image, m_lastIcon);
-    node->setText(0, text);
+    auto* node = new ArchiveNode(key, hash, text, image, m_lastIcon);
     node->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
     return node;
 }
@@ -247,15 +378,8 @@ bool ArchiveTree::appendChildren(QTreeWidgetItem* parent, const QList<QTreeWidge
     // and the keys entered before it are taken out again.
     QTreeWidgetItem* refused = nullptr;
     const bool fresh = visitAll(list, [&](QTreeWidgetItem* n) {
-        const QString* stored = ArchiveNode::keyText(n);
-        const QString k = stored ? *stored : key(n);
-        if (!k.isEmpty()) {
-            QTreeWidgetItem*& entry = m_byKey[k]; // one lookup; no entry is ever null
-            if (!entry) {
-                entry = n;
-                return true;
-            }
-        }
+        if (m_byKey.insert(n))
+            return true;
         refused = n;
         return false;
     });
@@ -263,7 +387,7 @@ bool ArchiveTree::appendChildren(QTreeWidgetItem* parent, const QList<QTreeWidge
         visitAll(list, [&](QTreeWidgetItem* n) {
             if (n == refused)
                 return false;
-            m_byKey.remove(key(n));
+            m_byKey.remove(n);
             return true;
         });
         return false;
@@ -281,7 +405,7 @@ QTreeWidgetItem* ArchiveTree::insertAt(QTreeWidgetItem* parent, int row, const Q
     QTreeWidgetItem* node = makeNode(key, text, image);
     if (!node)
         return nullptr;
-    m_byKey.insert(key, node);
+    m_byKey.insert(node);
     if (parent)
         parent->insertChild(row, node);
     else
@@ -320,14 +444,18 @@ QTreeWidgetItem* ArchiveTree::addNext(QTreeWidgetItem* sibling, const QString& k
 
 bool ArchiveTree::owns(const QTreeWidgetItem* node) const
 {
-    return node && node->treeWidget() == this && m_byKey.value(key(node)) == node;
+    if (!node || node->treeWidget() != this)
+        return false;
+    QString scratch;
+    const auto [k, hash] = keyOf(node, scratch);
+    return m_byKey.find(k, hash) == node;
 }
 
 void ArchiveTree::forget(QTreeWidgetItem* node)
 {
     for (int i = 0; i < node->childCount(); ++i)
         forget(node->child(i));
-    m_byKey.remove(key(node));
+    m_byKey.remove(node);
     if (m_dropHighlight == node)
         m_dropHighlight = nullptr;
     if (m_committedNode == node)
@@ -336,7 +464,7 @@ void ArchiveTree::forget(QTreeWidgetItem* node)
 
 bool ArchiveTree::removeByKey(const QString& k)
 {
-    QTreeWidgetItem* node = m_byKey.value(k);
+    QTreeWidgetItem* node = m_byKey.find(k);
     if (!node)
         return false;
     forget(node);

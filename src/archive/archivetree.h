@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <vector>
 
 class QMimeData;
 
@@ -63,7 +64,7 @@ public:
     bool removeByKey(const QString& key);
     bool removeByIndex(int index);
 
-    QTreeWidgetItem* nodeByKey(const QString& key) const { return m_byKey.value(key); }
+    QTreeWidgetItem* nodeByKey(const QString& key) const;
     // Every node in the control's order, the root first (each parent before its children).
     QList<QTreeWidgetItem*> nodes() const;
     int nodeCount() const { return int(m_byKey.size()); }
@@ -135,24 +136,44 @@ private:
     QTreeWidgetItem* insertAt(QTreeWidgetItem* parent, int row, const QString& key, const QString& text,
                               const QString& image);
 
-    // A key of the index with its hash worked out once: the archive's tree holds a
-    // hundred thousand of them, and a lookup, an insertion or a growing index then
-    // compares numbers before it compares texts and never hashes a text again.
-    struct NodeKey
+public:
+    // The nodes by key: a table of (hash, node) pairs, open addressing. A key's text is
+    // compared only where the hashes agree, and read from the node itself, so that
+    // indexing the archive's hundred thousand nodes copies no key and touches none.
+    class NodeIndex
     {
-        NodeKey(const QString& k) : key(k), hash(hashOf(k)) {} // implicit: looked up by text
-        static size_t hashOf(QStringView k);
-        friend bool operator==(const NodeKey& a, const NodeKey& b) { return a.hash == b.hash && a.key == b.key; }
-        friend size_t qHash(const NodeKey& k, size_t seed) { return k.hash ^ seed; }
+    public:
+        static size_t hashOf(QStringView key);
 
-        QString key;
-        size_t hash;
+        QTreeWidgetItem* find(QStringView key, size_t hash) const;
+        QTreeWidgetItem* find(QStringView key) const { return find(key, hashOf(key)); }
+        // False, nothing entered, when the node's key is empty or already indexed.
+        bool insert(QTreeWidgetItem* node);
+        // The node that was indexed under the key, or null.
+        QTreeWidgetItem* remove(QStringView key, size_t hash);
+        QTreeWidgetItem* remove(const QTreeWidgetItem* node);
+        void clear();
+        void reserve(qsizetype count);
+        qsizetype size() const { return m_size; }
+        qsizetype capacity() const { return qsizetype(m_slots.size() / 2); }
+
+    private:
+        struct Slot
+        {
+            size_t hash = 0;
+            QTreeWidgetItem* node = nullptr; // null: free
+        };
+        qsizetype slotOf(QStringView key, size_t hash) const;
+
+        std::vector<Slot> m_slots; // a power of two of them, at most half in use
+        qsizetype m_size = 0;
     };
 
+private:
     QHash<QString, QIcon> m_images;
     mutable QString m_lastImage; // makeNode's last picture key and its icon
     mutable QIcon m_lastIcon;
-    QHash<NodeKey, QTreeWidgetItem*> m_byKey;
+    NodeIndex m_byKey;
     QTreeWidgetItem* m_dropHighlight = nullptr;
     // The label edit that has been committed and awaits its report.
     QTreeWidgetItem* m_committedNode = nullptr;

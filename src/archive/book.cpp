@@ -145,23 +145,38 @@ FileResult Book::SaveAllThema()
         return FileResult::failure(
             u"Das Archiv konnte nicht geladen werden; damit keine seiner Dateien überschrieben oder gelöscht wird, wird es erst nach einem erfolgreichen Laden wieder gespeichert."_s);
     QStringList errors;
+    // Folder files first: the index then only names files that are complete. While the
+    // disk writes one file, the next is encoded.
+    FileResult index;
+    filestore::Sequence files;
     if (m_colThema) {
         if (m_colThema->Count() > archivefiles::MaxRecords)
             return FileResult::failure(
                 u"Das Archiv enthält mehr als %1 Ordner und kann so nicht gespeichert werden."_s.arg(
                     archivefiles::MaxRecords));
         giveOwnFiles();
-        // Folder files first: the index then only names files that are complete.
         for (const auto& t : *m_colThema) {
             if (!t->IsEdit())
                 continue;
-            const FileResult r = t->SaveBookmarks(m_appPath);
-            if (!r)
-                errors << r.error;
+            const Thema::SaveJob job = t->bookmarksToSave(m_appPath);
+            if (!job.result) {
+                files.finish(); // the folders' reasons in their order
+                errors << job.result.error;
+            } else if (!job.writes) {
+                t->setIsEdit(false);
+            } else {
+                files.add(job.path, job.data, [&errors, t](const FileResult& r) {
+                    if (r)
+                        t->setIsEdit(false);
+                    else
+                        errors << r.error;
+                });
+            }
         }
     }
-
-    const FileResult index = filestore::replace(indexPath(), archivefiles::encodeIndex(m_colThema.get()));
+    files.add(indexPath(), archivefiles::encodeIndex(m_colThema.get()),
+              [&index](const FileResult& r) { index = r; });
+    files.finish();
     if (!index) {
         errors << index.error;
         return combine(errors);

@@ -33,6 +33,19 @@ public:
     void setPackedTexts(const QByteArray& texts, qsizetype offset, quint16 titelLength, quint16 urlLength,
                         quint16 infoLength);
 
+    // Asks for the memory of the texts ahead of their use: saving a folder walks
+    // thousands of bookmarks whose texts each lie elsewhere in memory.
+    void prefetchTexts() const
+    {
+#if defined(__GNUC__)
+        if (m_pending)
+            __builtin_prefetch(m_packed.constData() + m_offset);
+        __builtin_prefetch(m_titel.constData());
+        __builtin_prefetch(m_url.constData());
+        __builtin_prefetch(m_info.constData());
+#endif
+    }
+
 private:
     enum Field : quint8 { TitelField = 1, UrlField = 2, InfoField = 4 };
 

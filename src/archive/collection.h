@@ -29,6 +29,8 @@ public:
 
     // The item at a 1-based position; null when there is none.
     Ptr Item(int pos) const { return valid(pos) ? m_items[pos - 1].item : Ptr(); }
+    // The same, without taking a share of it.
+    const T* at(int pos) const { return valid(pos) ? m_items[pos - 1].item.get() : nullptr; }
     // The key the item at that position was added under; empty when it has none.
     QString Key(int pos) const
     {

@@ -66,23 +66,38 @@ KeyResult Thema::GetNewKey()
     return {true, m_itCounter, {}};
 }
 
-FileResult Thema::SaveBookmarks(const QString& appPath)
+Thema::SaveJob Thema::bookmarksToSave(const QString& appPath) const
 {
-    const QString path = archivefiles::folderFilePath(appPath, m_fileName);
-    if (path.isEmpty())
-        return badFileName(m_fileName);
-    if (!m_colBookmark) {
-        m_isEdit = false;
-        return FileResult::success();
+    SaveJob job;
+    job.path = archivefiles::folderFilePath(appPath, m_fileName);
+    if (job.path.isEmpty()) {
+        job.result = badFileName(m_fileName);
+        return job;
     }
-    if (m_unread)
-        return FileResult::failure(
+    if (!m_colBookmark)
+        return job;
+    if (m_unread) {
+        job.result = FileResult::failure(
             u"Der Ordner \u201E%1\u201C konnte nicht geladen werden; seine Datei wird nicht überschrieben."_s
                 .arg(m_dirName));
-    if (m_colBookmark->Count() > archivefiles::MaxRecords)
-        return FileResult::failure(u"Der Ordner \u201E%1\u201C enthält mehr als %2 Lesezeichen."_s.arg(
+        return job;
+    }
+    if (m_colBookmark->Count() > archivefiles::MaxRecords) {
+        job.result = FileResult::failure(u"Der Ordner \u201E%1\u201C enthält mehr als %2 Lesezeichen."_s.arg(
             m_dirName, QString::number(archivefiles::MaxRecords)));
-    const FileResult r = filestore::replace(path, archivefiles::encodeFolder(*m_colBookmark));
+        return job;
+    }
+    job.writes = true;
+    job.data = archivefiles::encodeFolder(*m_colBookmark);
+    return job;
+}
+
+FileResult Thema::SaveBookmarks(const QString& appPath)
+{
+    const SaveJob job = bookmarksToSave(appPath);
+    if (!job.result)
+        return job.result;
+    const FileResult r = job.writes ? filestore::replace(job.path, job.data) : FileResult::success();
     if (r)
         m_isEdit = false;
     return r;

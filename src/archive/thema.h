@@ -75,6 +75,19 @@ public:
     // and so is a folder whose file could not be read (isUnread) once it holds bookmarks.
     FileResult SaveBookmarks(const QString& appPath);
 
+    // What SaveBookmarks writes, for a caller that writes several folders in a row
+    // (Book::SaveAllThema): the file's path and content, or why it is refused; no
+    // write at all for a folder without a bookmark collection. The caller clears
+    // IsEdit once the file is written, or at once when there is none to write.
+    struct SaveJob
+    {
+        FileResult result;
+        bool writes = false;
+        QString path;
+        QByteArray data;
+    };
+    SaveJob bookmarksToSave(const QString& appPath) const;
+
     // Reads the folder file. When it holds bookmarks they become colBookmark and the
     // counter is set so that GetNewKey gives a number none of them has; when it holds
     // none the counter is 0 and colBookmark stays as it was. A missing file is created

@@ -145,6 +145,56 @@ bool writeAll(int fd, QByteArrayView data)
     return true;
 }
 
+// A file on its way to replacing its target: the new content is in the temporary,
+// not yet flushed or renamed.
+struct Staged
+{
+    QString path; // as the caller named it, for the fault hook and the messages
+    QString target;
+    Temporary temp;
+};
+
+// The first half of a replacement: the checks, the temporary and the content in it.
+FileResult stage(const QString& path, QByteArrayView data, Staged& out)
+{
+    out.path = path;
+    if (QFileInfo(path).isDir())
+        return writeFailure(path, u"Unter diesem Namen besteht ein Ordner."_s);
+    out.target = resolved(path);
+    const QFileInfo existing(out.target);
+    if (existing.isDir())
+        return writeFailure(path, u"Unter diesem Namen besteht ein Ordner."_s);
+    if (existing.exists() && !existing.isWritable())
+        return writeFailure(path, u"Die Datei ist schreibgeschützt."_s);
+
+    if (injected(FileOp::Open, path))
+        return writeFailure(path, kInjected);
+    if (const int error = out.temp.create(out.target, existing))
+        return writeFailure(path, errnoText(error));
+
+    if (injected(FileOp::Write, path))
+        return writeFailure(path, kInjected);
+    if (!writeAll(out.temp.fd(), data))
+        return writeFailure(path, errnoText(errno));
+    return FileResult::success();
+}
+
+// The second half: flushed to disk, then renamed over the target.
+FileResult commit(Staged& staged)
+{
+    const QString& path = staged.path;
+    if (injected(FileOp::Flush, path))
+        return writeFailure(path, kInjected);
+    if (::fdatasync(staged.temp.fd()) != 0)
+        return writeFailure(path, errnoText(errno));
+    if (injected(FileOp::Rename, path))
+        return writeFailure(path, kInjected);
+    if (::rename(staged.temp.name().constData(), QFile::encodeName(staged.target).constData()) != 0)
+        return writeFailure(path, errnoText(errno));
+    staged.temp.committed();
+    return FileResult::success();
+}
+
 } // namespace
 
 void setFaultHook(FaultHook h)
@@ -154,35 +204,48 @@ void setFaultHook(FaultHook h)
 
 FileResult replace(const QString& path, QByteArrayView data)
 {
-    if (QFileInfo(path).isDir())
-        return writeFailure(path, u"Unter diesem Namen besteht ein Ordner."_s);
-    const QString target = resolved(path);
-    const QFileInfo existing(target);
-    if (existing.isDir())
-        return writeFailure(path, u"Unter diesem Namen besteht ein Ordner."_s);
-    if (existing.exists() && !existing.isWritable())
-        return writeFailure(path, u"Die Datei ist schreibgeschützt."_s);
+    Staged staged;
+    if (const FileResult r = stage(path, data, staged); !r)
+        return r;
+    return commit(staged);
+}
 
-    if (injected(FileOp::Open, path))
-        return writeFailure(path, kInjected);
-    Temporary temp;
-    if (const int error = temp.create(target, existing))
-        return writeFailure(path, errnoText(error));
+struct Sequence::InFlight
+{
+    Staged staged;
+    Done done;
+};
 
-    if (injected(FileOp::Write, path))
-        return writeFailure(path, kInjected);
-    if (!writeAll(temp.fd(), data))
-        return writeFailure(path, errnoText(errno));
-    if (injected(FileOp::Flush, path))
-        return writeFailure(path, kInjected);
-    if (::fdatasync(temp.fd()) != 0)
-        return writeFailure(path, errnoText(errno));
-    if (injected(FileOp::Rename, path))
-        return writeFailure(path, kInjected);
-    if (::rename(temp.name().constData(), QFile::encodeName(target).constData()) != 0)
-        return writeFailure(path, errnoText(errno));
-    temp.committed();
-    return FileResult::success();
+Sequence::Sequence() = default;
+
+Sequence::~Sequence()
+{
+    finish();
+}
+
+void Sequence::add(const QString& path, QByteArrayView data, Done done)
+{
+    finish();
+    auto next = std::make_unique<InFlight>();
+    next->done = std::move(done);
+    if (const FileResult r = stage(path, data, next->staged); !r) {
+        next->done(r);
+        return;
+    }
+#ifdef __linux__
+    // The disk starts on it now, while the caller prepares the next file; the flush
+    // before the rename then mostly finds it written.
+    (void)::sync_file_range(next->staged.temp.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    m_inFlight = std::move(next);
+}
+
+void Sequence::finish()
+{
+    if (!m_inFlight)
+        return;
+    const std::unique_ptr<InFlight> last = std::move(m_inFlight);
+    last->done(commit(last->staged));
 }
 
 FileResult remove(const QString& path)

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace filestore {
 
@@ -27,6 +28,30 @@ void setFaultHook(FaultHook hook);
 
 // A symbolic link is followed: the file it names is replaced, the link stays.
 FileResult replace(const QString& path, QByteArrayView data);
+
+// Replaces files one after another, each exactly as replace() does, with the disk
+// writing one file while the caller prepares the next: add() puts the content in the
+// file's temporary and starts it on its way to the disk; the file then replaces its
+// target (flushed, then renamed) when the next one is added, at finish() or when the
+// sequence ends. Each file's result goes to its callback, in the order of add(). Only
+// one file is on its way at a time, so the targets are replaced in that order too.
+class Sequence
+{
+public:
+    using Done = std::function<void(const FileResult& result)>;
+
+    Sequence();
+    ~Sequence(); // finishes
+    Sequence(const Sequence&) = delete;
+    Sequence& operator=(const Sequence&) = delete;
+
+    void add(const QString& path, QByteArrayView data, Done done);
+    void finish();
+
+private:
+    struct InFlight;
+    std::unique_ptr<InFlight> m_inFlight;
+};
 
 // Deleting a file that does not exist succeeds.
 FileResult remove(const QString& path);

@@ -4,7 +4,11 @@
 #include "archive/archivetree.h"
 
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
+
+#include <algorithm>
+#include <random>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -87,6 +91,52 @@ private Q_SLOTS:
         t.Clear();
         QCOMPARE(t.nodeCount(), 0);
         QVERIFY(t.nodes().isEmpty());
+    }
+
+    void keysFoundThroughRemovals()
+    {
+        // Enough nodes that the key index grows several times and its entries crowd;
+        // removed in a scrambled order, every key left must still be found, and every
+        // key removed be free.
+        ArchiveTree t;
+        QTreeWidgetItem* root = t.addChild(nullptr, u"0@"_s, u"Archiv"_s, u"Archiv"_s);
+        QStringList keys;
+        QList<QTreeWidgetItem*> folders;
+        for (int f = 1; f <= 40; ++f) {
+            QTreeWidgetItem* dir = t.makeNode(u"%1@"_s.arg(f), u"Ordner %1"_s.arg(f), u"Dir"_s);
+            QList<QTreeWidgetItem*> marks;
+            for (int b = 1; b <= 50; ++b) {
+                marks << t.makeNode(u"%1@%2"_s.arg(f).arg(b), u"Seite %1"_s.arg(b), u"Url"_s);
+                keys << u"%1@%2"_s.arg(f).arg(b);
+            }
+            dir->addChildren(marks);
+            folders << dir;
+        }
+        QVERIFY(t.appendChildren(root, folders));
+        QCOMPARE(t.nodeCount(), 1 + 40 + 40 * 50);
+        QCOMPARE(t.nodeByKey(u"17@33"_s)->text(0), u"Seite 33"_s);
+
+        std::mt19937 rng(4711);
+        std::shuffle(keys.begin(), keys.end(), rng);
+        QSet<QString> left(keys.cbegin(), keys.cend());
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            QVERIFY(t.removeByKey(keys[i]));
+            left.remove(keys[i]);
+            QVERIFY2(!t.nodeByKey(keys[i]), qPrintable(keys[i]));
+            if (i % 97 != 0 && i != keys.size() - 1)
+                continue;
+            for (const QString& k : left) {
+                const QTreeWidgetItem* n = t.nodeByKey(k);
+                QVERIFY2(n && ArchiveTree::key(n) == k, qPrintable(k));
+            }
+        }
+        QCOMPARE(t.nodeCount(), 1 + 40);
+        // A removed key can be given again; a folder's key is still taken.
+        QVERIFY(t.addChild(t.nodeByKey(u"3@"_s), u"3@7"_s, u"neu"_s, u"Url"_s));
+        QVERIFY(!t.addChild(root, u"3@"_s, u"doppelt"_s, u"Dir"_s));
+        QVERIFY(t.removeByKey(u"3@"_s));
+        QVERIFY(!t.nodeByKey(u"3@7"_s));
+        QCOMPARE(walk(t).count(u' '), 39);
     }
 
     void selectionAndHitTest()

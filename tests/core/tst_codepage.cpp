@@ -35,6 +35,19 @@ private Q_SLOTS:
             QVERIFY2(got[i].unicode() == expected[i].unicode(), qPrintable(u"byte 0x%1"_s.arg(i, 2, 16, QChar(u'0'))));
     }
 
+    void decodeFindsTheHighRangeAnywhere()
+    {
+        // Long texts are searched in blocks for bytes 0x80..0x9F; one such byte at any
+        // place must be decoded.
+        for (qsizetype at = 0; at < 40; ++at) {
+            QByteArray bytes(40, 'a');
+            bytes[at] = '\x80';
+            QString expected(40, u'a');
+            expected[at] = QChar(0x20AC);
+            QVERIFY2(codepage::decode(bytes) == expected, qPrintable(QString::number(at)));
+        }
+    }
+
     void encodeEveryBmpCharacter()
     {
         // The reverse of the reference decoding: what may come out as a real byte.
@@ -52,6 +65,32 @@ private Q_SLOTS:
             const char expected = table.value(char16_t(c), '?');
             if (got != QByteArray(1, expected))
                 QFAIL(qPrintable(u"U+%1 gave %2"_s.arg(c, 4, 16, QChar(u'0')).arg(QString::fromLatin1(got.toHex()))));
+        }
+    }
+
+    void encodeEveryBmpCharacterInLongText()
+    {
+        // Long texts are encoded in blocks; every character, at every place within a
+        // block, must come out as it does on its own.
+        QString all;
+        QByteArray expected;
+        for (int c = 0; c <= 0xFFFF; ++c) {
+            if (QChar::isSurrogate(char32_t(c)))
+                continue;
+            const QChar ch{char16_t(c)};
+            all += ch;
+            expected += codepage::encode(QStringView(&ch, 1));
+        }
+        for (int shift = 0; shift < 17; ++shift) {
+            const QString text = QString(shift, u'a') + all;
+            const QByteArray got = codepage::encode(text);
+            if (got != QByteArray(shift, 'a') + expected) {
+                qsizetype at = 0;
+                while (at < got.size() && got[at] == (at < shift ? 'a' : expected[at - shift]))
+                    ++at;
+                QFAIL(qPrintable(u"shift %1: differs at U+%2"_s.arg(shift).arg(
+                    int(text.at(qMin(at, text.size() - 1)).unicode()), 4, 16, QChar(u'0'))));
+            }
         }
     }
 

@@ -68,6 +68,61 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"Pref.mbp"_s});
     }
 
+    void sequenceFailingStepKeepsOnlyThatFile_data()
+    {
+        QTest::addColumn<FileOp>("op");
+        QTest::addColumn<QString>("failing");
+        for (const char* file : {"a.bin", "b.bin", "c.bin"}) {
+            for (auto [op, name] : {std::pair{FileOp::Open, "open"},
+                                    {FileOp::Write, "write"},
+                                    {FileOp::Flush, "flush"},
+                                    {FileOp::Rename, "rename"}})
+                QTest::addRow("%s %s", file, name) << op << QString::fromLatin1(file);
+        }
+    }
+    void sequenceFailingStepKeepsOnlyThatFile()
+    {
+        // Files replaced in a row: each one's result comes in order, the one that fails
+        // keeps its old content, the others get their new one, and no temporary stays.
+        QFETCH(FileOp, op);
+        QFETCH(QString, failing);
+        QTemporaryDir dir;
+        const QStringList names{u"a.bin"_s, u"b.bin"_s, u"c.bin"_s};
+        for (const QString& n : names)
+            QVERIFY(filestore::replace(dir.filePath(n), "old " + n.toLatin1()));
+        QStringList steps;
+        filestore::setFaultHook([&](FileOp o, const QString& path) {
+            steps << QFileInfo(path).fileName() + u' ' + QString::number(int(o));
+            return o == op && QFileInfo(path).fileName() == failing;
+        });
+        QStringList results;
+        {
+            filestore::Sequence files;
+            for (const QString& n : names) {
+                files.add(dir.filePath(n), "new " + n.toLatin1(), [&results, n](const FileResult& r) {
+                    results << n + (r ? u" ok"_s : u" failed: "_s + r.error);
+                });
+            }
+        }
+        QCOMPARE(results.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QString& n = names[i];
+            QVERIFY2(results[i].startsWith(n + (n == failing ? u" failed: "_s : u" ok"_s)),
+                     qPrintable(results[i]));
+            QCOMPARE(contents(dir.filePath(n)), (n == failing ? "old " : "new ") + n.toLatin1());
+        }
+        QVERIFY2(results[names.indexOf(failing)].contains(failing), qPrintable(results.join(u'\n')));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names);
+        // Each file is flushed and renamed before the next one is opened.
+        const int open = int(FileOp::Open), rename = int(FileOp::Rename);
+        QVERIFY2(steps.indexOf(u"a.bin %1"_s.arg(rename)) < 0 ||
+                     steps.indexOf(u"a.bin %1"_s.arg(rename)) < steps.indexOf(u"b.bin %1"_s.arg(open)),
+                 qPrintable(steps.join(u", "_s)));
+        QVERIFY2(steps.indexOf(u"b.bin %1"_s.arg(rename)) < 0 ||
+                     steps.indexOf(u"b.bin %1"_s.arg(rename)) < steps.indexOf(u"c.bin %1"_s.arg(open)),
+                 qPrintable(steps.join(u", "_s)));
+    }
+
     void realFailuresAreReported_data()
     {
         QTest::addColumn<QString>("relative");
