@@ -575,6 +575,24 @@ void ArchiveTree::setLabelEditable(QTreeWidgetItem* node, bool editable)
     node->setFlags(editable ? (f | Qt::ItemIsEditable) : (f & ~Qt::ItemIsEditable));
 }
 
+void ArchiveTree::setChildrenHidden(QTreeWidgetItem* parent, const QBitArray& change, const QBitArray& hidden)
+{
+    if (!owns(parent))
+        return;
+    // The rows by number under one parent index: a search may hide tens of thousands.
+    const QModelIndex at = indexFromItem(parent);
+    const int count = int(qMin(qMin(change.size(), hidden.size()), qsizetype(parent->childCount())));
+    const char* bytes = change.bits();
+    for (int j = 0; j < count; j += 8) {
+        if (!bytes[j / 8])
+            continue;
+        for (int k = j; k < qMin(j + 8, count); ++k) {
+            if (change.testBit(k))
+                setRowHidden(k, at, hidden.testBit(k));
+        }
+    }
+}
+
 void ArchiveTree::StartLabelEdit()
 {
     if (m_reporting) {

@@ -9,6 +9,7 @@
 // (what the node then shows) and may start a new edit at once. An edit left with Esc
 // is not reported: the node keeps its text.
 
+#include <QBitArray>
 #include <QHash>
 #include <QIcon>
 #include <QPointer>
@@ -91,6 +92,14 @@ public:
     // reported, the new edit starts as soon as the handler returns.
     void StartLabelEdit();
     bool isEditingLabel() const { return state() == QAbstractItemView::EditingState; }
+
+    // Hides or shows the children of `parent` at the rows whose bits `change` sets,
+    // each as its bit in `hidden` says; rows past either array are left alone.
+    void setChildrenHidden(QTreeWidgetItem* parent, const QBitArray& change, const QBitArray& hidden);
+
+    // The rows are laid out once, after the current event, instead of at each change
+    // to come: opening a hundred folders then costs one layout, not a hundred.
+    void deferLayout() { scheduleDelayedItemsLayout(); }
 
     // Only these nodes may have their text edited by the user.
     void setLabelEditable(QTreeWidgetItem* node, bool editable);

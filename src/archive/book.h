@@ -61,6 +61,9 @@ public:
     // them. One listener at a time; changes made on a Thema or Bookmark directly are not
     // reported.
     void setChangeListener(std::function<void()> listener) { m_changeListener = std::move(listener); }
+    // Counts the changes reported to the listener: what was read from the folders and
+    // bookmarks under one count still holds while the count stays.
+    quint64 revision() const { return m_revision; }
 
     // The highest folder key known; loads raise it, nothing lowers it.
     qint32 SequenzMax() const { return m_sequenzMax; }
@@ -158,6 +161,7 @@ public:
 private:
     void changed()
     {
+        ++m_revision;
         if (m_changeListener)
             m_changeListener();
     }
@@ -171,6 +175,7 @@ private:
     bool m_isEdit = false;
     bool m_unread = false;
     std::function<void()> m_changeListener;
+    quint64 m_revision = 0;
     // Folder files the index on disk lists, and files of deleted folders still to go.
     QSet<QString> m_listed;
     QSet<QString> m_pendingDelete;

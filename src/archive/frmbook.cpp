@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -41,7 +42,8 @@ frmBook::frmBook(Frame& frame) : QMainWindow(frame.widget(), Qt::Window), m_fram
     m_tree->setObjectName(u"TreeView1"_s);
     m_tree->setAccessibleName(u"Archiv"_s);
     m_tree->setImageList(m_images);
-    setCentralWidget(m_tree);
+    QWidget* client = buildSearch();
+    setCentralWidget(client);
     m_hover.watch(*m_tree, *m_book, [this](const QTreeWidgetItem* node) {
         return kindOf(node) == NodeKind::Bookmark ? bookmarkOf(node) : nullptr;
     });
@@ -72,7 +74,11 @@ frmBook::frmBook(Frame& frame) : QMainWindow(frame.widget(), Qt::Window), m_fram
 
     // The design's client area, 2880 x 3150 twips, below the menu bar.
     const qreal dpi = frame.widget()->logicalDpiX();
-    resize(twips::toPixels(2880, dpi), twips::toPixels(3150, dpi) + menuBar()->sizeHint().height());
+    // The search row comes on top, so that the tree keeps that size.
+    const int searchRow = client->sizeHint().height() - m_tree->sizeHint().height();
+    resize(twips::toPixels(2880, dpi),
+           twips::toPixels(3150, dpi) + menuBar()->sizeHint().height() + qMax(0, searchRow));
+    m_tree->setFocus();
 
     Form_Load();
 }
@@ -82,6 +88,8 @@ frmBook::~frmBook()
     // QWidget's destructor still closes an open label editor, and the tree would
     // report that edit to this window after its own members are gone.
     m_tree->disconnect(this);
+    m_search->disconnect(this);
+    m_search->removeEventFilter(this);
     if (!m_unloaded)
         m_frame.setArchiveOpen(false);
 }
@@ -175,6 +183,16 @@ std::shared_ptr<Bookmark> frmBook::bookmarkOf(const QTreeWidgetItem* node) const
 // ---------------------------------------------------------------- load, save, close
 
 void frmBook::mn_Laden_Click()
+{
+    // A search's nodes go with the old tree; the new tree is searched afresh.
+    m_searching = false;
+    m_appliedValid = false;
+    loadArchive();
+    if (!m_search->text().isEmpty())
+        applySearch();
+}
+
+void frmBook::loadArchive()
 {
     const WaitCursor wait;
     // The check window's rows name the bookmarks this replaces.

@@ -12,16 +12,20 @@
 //
 // One class over several files: frmbook.cpp the window, loading, saving and closing;
 // frmbookmenus.cpp the menus and their enabling; frmbooktree.cpp the tree's events;
-// frmbookediting.cpp folders and bookmarks; frmbookdrops.cpp drops and opening.
+// frmbookediting.cpp folders and bookmarks; frmbookdrops.cpp drops and opening;
+// frmbooksearch.cpp the search field and the tree it filters.
 
+#include "archive/archivefilter.h"
 #include "archive/archivenode.h"
 #include "archive/book.h"
 #include "archive/hovermemo.h"
 
+#include <QBitArray>
 #include <QHash>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 
@@ -32,6 +36,7 @@ class Frame;
 class frmLinkCheck;
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMimeData;
 class QTreeWidgetItem;
@@ -56,6 +61,10 @@ public:
     Book& book() const { return *m_book; }
     ArchiveTree* TreeView1() const { return m_tree; }
     QLabel* statusPanel() const { return m_panel1; }
+    // The search field above the tree, "S&uchen:".
+    QLineEdit* txtSuchen() const { return m_search; }
+    // A search is shown: the tree holds only what the field's text finds.
+    bool isSearching() const { return m_searching; }
 
     // Splits a node's key (archivenode::splitKey): L the folder number, R the bookmark
     // number, left as it was when nothing follows the "@". False, nothing assigned,
@@ -105,6 +114,8 @@ public:
     // longer in the archive.
     bool takeAddress(const std::shared_ptr<Thema>& folder, Bookmark& bookmark, const QString& url);
     bool removeBookmark(const std::shared_ptr<Thema>& folder, const Bookmark& bookmark);
+    // Ctrl+F: the search field takes the keyboard, its text selected.
+    void mn_Suchen_Click();
 
     // Enabling rules for the selected node.
     void updateFolderMenu();
@@ -136,6 +147,7 @@ public:
     QAction* mn_ExpNetscapeHtml = nullptr;
     QAction* mn_Importieren = nullptr;
     QAction* mn_Pruefen = nullptr;
+    QAction* mn_Suchen = nullptr;
     QAction* mn_Schliessen = nullptr;
     QMenu* mn_Modify = nullptr;
     QMenu* mn_Ordner = nullptr;
@@ -157,10 +169,20 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
     void Form_Load();
+    // Builds the tree from the files; mn_Laden_Click around it keeps a search going.
+    void loadArchive();
+    // The search field and the client area holding it above the tree.
+    QWidget* buildSearch();
+    // Shows what the field's text finds, or, for an empty text, the tree as it was.
+    void applySearch();
+    void endSearch();
+    // Every node shown, closed and unselected.
+    void resetTree();
     // False when saving failed; the user has been told.
     bool SaveArchive();
     // The frame's message box with this window as its parent.
@@ -195,4 +217,29 @@ private:
     QPointer<frmLinkCheck> m_linkCheck;
     QSet<QPair<qint32, QString>> m_dead;
     QString m_importFile; // the last file imported, where the next dialog starts
+
+    // The search: the field, the filter with its folded texts, and what the tree showed
+    // before the search began, by node keys (nodes may go while it runs).
+    struct TreeState
+    {
+        bool rootExpanded = true;
+        QSet<QString> expanded; // folders
+        QString selected;
+        QString top; // the node at the top of the view
+    };
+    QLineEdit* m_search = nullptr;
+    ArchiveFilter m_filter;
+    bool m_searching = false;
+    TreeState m_before;
+    // What the search left in the tree, folder node by folder node in the root's order:
+    // the node hidden, and which of its children are. Holds while the Book's revision
+    // is the one it was made under.
+    struct AppliedFolder
+    {
+        bool hidden = false;
+        QBitArray children;
+    };
+    QList<AppliedFolder> m_applied;
+    quint64 m_appliedRevision = 0;
+    bool m_appliedValid = false;
 };

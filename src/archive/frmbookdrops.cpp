@@ -71,8 +71,20 @@ void frmBook::OpenAll()
     if (!col)
         return;
     QStringList urls;
-    for (const auto& b : *col)
-        urls << b->Url();
+    // During a search a folder that shows only some of its bookmarks opens those.
+    const bool some = m_searching && node->isExpanded();
+    if (some) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            const QTreeWidgetItem* n = node->child(i);
+            if (!n->isHidden()) {
+                if (const auto b = bookmarkOf(n))
+                    urls << b->Url();
+            }
+        }
+    } else {
+        for (const auto& b : *col)
+            urls << b->Url();
+    }
     for (const QString& u : urls)
         m_frame.VisitUrl(u);
 }

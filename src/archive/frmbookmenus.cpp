@@ -43,6 +43,9 @@ void frmBook::buildMenus()
     separator(mn_export, u"mn_tz3"_s);
     mn_ExpNetscapeHtml = action(mn_export, u"mn_ExpNetscapeHtml"_s, u"in eine &Netscape Bookmark Datei"_s);
     mn_Importieren = action(mn_Archive, u"mn_Importieren"_s, u"&Importieren..."_s);
+    separator(mn_Archive, u"mn_tzSuche"_s);
+    mn_Suchen = action(mn_Archive, u"mn_Suchen"_s, u"S&uchen..."_s);
+    mn_Suchen->setShortcut(QKeySequence::Find);
     mn_Pruefen = action(mn_Archive, u"mn_Pruefen"_s, u"Adressen &prüfen..."_s);
     separator(mn_Archive, u"mn_tz4"_s);
     mn_Schliessen = action(mn_Archive, u"mn_Schließen"_s, u"Schlie&ßen"_s);
@@ -77,6 +80,7 @@ void frmBook::buildMenus()
     connect(mn_Pruefen, &QAction::triggered, this, &frmBook::mn_Pruefen_Click);
     connect(mn_OrdnerPruefen, &QAction::triggered, this, &frmBook::mn_OrdnerPruefen_Click);
     connect(mn_Importieren, &QAction::triggered, this, &frmBook::mn_Importieren_Click);
+    connect(mn_Suchen, &QAction::triggered, this, &frmBook::mn_Suchen_Click);
     connect(mn_AddOrdner, &QAction::triggered, this, &frmBook::mn_AddOrdner_Click);
     connect(mn_DelOrdner, &QAction::triggered, this, &frmBook::mn_DelOrdner_Click);
     connect(mn_AttrOrdner, &QAction::triggered, this, &frmBook::mn_AttrOrdner_Click);

@@ -6,6 +6,7 @@
 
 #include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 
 using namespace Qt::Literals::StringLiterals;
@@ -61,6 +62,12 @@ void frmBook::TreeView1_Collapse(QTreeWidgetItem* node)
 
 void frmBook::TreeView1_KeyPress(int keyAscii)
 {
-    if (keyAscii == 27)
+    if (keyAscii != 27)
+        return;
+    // During a search the first Esc ends it, so that one taken from the field to the
+    // tree does not close the window.
+    if (m_searching)
+        m_search->clear();
+    else
         close();
 }

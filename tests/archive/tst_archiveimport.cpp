@@ -29,7 +29,8 @@ private Q_SLOTS:
         for (const QAction* item : a.w->mn_Archive->actions())
             names << item->objectName();
         QCOMPARE(names, (QStringList{u"mn_Laden"_s, u"mn_Speichern"_s, u"mn_tz1"_s, u"mn_export"_s,
-                                     u"mn_Importieren"_s, u"mn_Pruefen"_s, u"mn_tz4"_s, u"mn_Schließen"_s}));
+                                     u"mn_Importieren"_s, u"mn_tzSuche"_s, u"mn_Suchen"_s, u"mn_Pruefen"_s,
+                                     u"mn_tz4"_s, u"mn_Schließen"_s}));
         QCOMPARE(a.w->mn_Importieren->text(), u"&Importieren..."_s);
     }
 

@@ -56,12 +56,13 @@ struct Action
 enum Kind {
     MainMenu, ContextMenu, ToolbarButton, TypeAddress, DropOnFrame, DropOnAddress, DropOnTree, EngineFinish,
     EngineNewWindow, CloseBrowser, ActivateBrowser, Resize, ArchiveOpen, ArchiveEdit, ArchiveContext, ArchiveClose,
-    HistoryOpen, HistoryUse, FileFault, KindCount
+    HistoryOpen, HistoryUse, FileFault, ArchiveSearch, KindCount
 };
 const char* const kKindNames[] = {"MainMenu", "ContextMenu", "ToolbarButton", "TypeAddress", "DropOnFrame",
                                   "DropOnAddress", "DropOnTree", "EngineFinish", "EngineNewWindow", "CloseBrowser",
                                   "ActivateBrowser", "Resize", "ArchiveOpen", "ArchiveEdit", "ArchiveContext",
-                                  "ArchiveClose", "HistoryOpen", "HistoryUse", "FileFault"};
+                                  "ArchiveClose", "HistoryOpen", "HistoryUse", "FileFault",
+                                  "ArchiveSearch"};
 
 // The platform layer answering at random: any button the box offers, a file name in
 // the program folder or a cancel.
@@ -195,6 +196,15 @@ struct Session
             d->accept();
         else
             d->reject();
+    }
+
+    // The archive's nodes a step may select: during a search only those it shows.
+    static QList<QTreeWidgetItem*> pickable(frmBook* book)
+    {
+        QList<QTreeWidgetItem*> nodes = book->TreeView1()->nodes();
+        if (book->isSearching())
+            nodes.removeIf([&](QTreeWidgetItem* n) { return book->TreeView1()->visualItemRect(n).isNull(); });
+        return nodes;
     }
 
     static QString randomText(quint32 r)
@@ -354,7 +364,7 @@ struct Session
             break;
         case ArchiveEdit:
             if (book) {
-                const auto nodes = book->TreeView1()->nodes();
+                const auto nodes = pickable(book);
                 book->TreeView1()->setSelectedNode(pickFrom(nodes, r >> 4));
                 book->updateFolderMenu();
                 book->updateBookmarkMenu();
@@ -378,13 +388,23 @@ struct Session
                     if (top->menu())
                         actions << enabledActions(top->menu());
                 }
-                book->TreeView1()->setSelectedNode(pickFrom(book->TreeView1()->nodes(), r >> 4));
+                book->TreeView1()->setSelectedNode(pickFrom(pickable(book), r >> 4));
                 book->updateFolderMenu();
                 book->updateBookmarkMenu();
                 if ((r >> 9) % 2)
                     book->ShowContextMenu();
                 else if (QAction* act = pickFrom(actions, r >> 10))
                     act->trigger();
+            }
+            break;
+        case ArchiveSearch:
+            if (book) {
+                // A letter or two of the texts the steps give names and titles, or Esc.
+                QLineEdit* field = book->txtSuchen();
+                if ((r >> 4) % 4 == 0)
+                    QTest::keyClick(field, Qt::Key_Escape);
+                else
+                    field->setText(randomText(r >> 6).left(int(1 + (r >> 5) % 2)));
             }
             break;
         case ArchiveClose:
@@ -494,6 +514,10 @@ struct Session
             }
             if (tree != model)
                 return u"archive tree [%1] differs from the model [%2]"_s.arg(tree.join(u", "_s), model.join(u", "_s));
+            // A command never works on a node the user cannot see.
+            if (const QTreeWidgetItem* sel = book->TreeView1()->selectedNode();
+                sel && book->isSearching() && book->TreeView1()->visualItemRect(sel).isNull())
+                return u"the search hides the selected node %1"_s.arg(ArchiveTree::key(sel));
         }
         Q_EMIT menuNamed(frame.get(), u"mn_Anzeige"_s)->aboutToShow();
         if (menuItem(frame.get(), u"mn_Historie"_s)->isEnabled() != (frame->colHistory().count() > 1))

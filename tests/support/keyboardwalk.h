@@ -101,11 +101,19 @@ inline QStringList againstReadingOrder(QList<Stop> stops)
     QStringList out;
     if (stops.isEmpty())
         return out;
-    // The walk may have started anywhere: begin it at the control nearest the top left.
-    auto fromCorner = [](const QRect& r) { return r.top() + r.left(); };
-    qsizetype first = 0;
+    // The walk may have started anywhere: begin it where reading begins, at the leftmost
+    // control of the top row (a field beside its label on top of a list comes first,
+    // though the list reaches further left).
+    qsizetype top = 0;
     for (qsizetype i = 1; i < stops.size(); ++i) {
-        if (fromCorner(stops[i].rect) < fromCorner(stops[first].rect))
+        if (stops[i].rect.top() < stops[top].rect.top())
+            top = i;
+    }
+    qsizetype first = top;
+    const QRect row = stops[top].rect;
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        const QRect r = stops[i].rect;
+        if (r.top() < row.bottom() && row.top() < r.bottom() && r.left() < stops[first].rect.left())
             first = i;
     }
     std::rotate(stops.begin(), stops.begin() + first, stops.end());
