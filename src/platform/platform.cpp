@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/windowsystem.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -210,7 +212,15 @@ QString Platform::clipboardText()
 
 void Platform::setClipboardText(const QString& text)
 {
-    QApplication::clipboard()->setText(text);
+    // A clipboard claim carries the time of the last event this program saw; one older
+    // than the current owner's claim is ignored by the window system. Fresh time first,
+    // then claim, and again if another program still holds it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        windowsystem::refreshServerTime();
+        QApplication::clipboard()->setText(text);
+        if (windowsystem::clipboardHeldHere())
+            return;
+    }
 }
 
 bool Platform::credentials(QWidget* parent, const CredentialsRequest& r, QString* user, QString* password)

@@ -88,6 +88,8 @@ public:
     virtual QList<DriveEntry> drives();
 
     virtual QString clipboardText();
+    // Puts `text` on the clipboard, also when this program has seen no input for a
+    // while and another program took the clipboard since (see windowsystem.h).
     virtual void setClipboardText(const QString& text);
 
     // A modal login dialog. False when the user cancels; the password is only handed
