@@ -55,5 +55,12 @@ int main(int argc, char* argv[])
     // A second start ends here; a start-up or a hand-off that failed is an error.
     if (!frame)
         return app.SecondInstance && !app.HandoffFailed ? 0 : 1;
+    // Asked to end by the system (a logout, a shutdown): the preferences and the session
+    // are stored as at a normal end, without the questions of closing the frame, so the
+    // next start does not take it for a crash.
+    Platform::onTerminationRequest([&frame] {
+        frame->endBySystem();
+        QApplication::quit();
+    });
     return QApplication::exec();
 }

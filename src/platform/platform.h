@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QPrinter;
 class QWidget;
 
@@ -86,6 +88,11 @@ public:
 
     // Mounted, ready file systems, in the order the system lists them.
     virtual QList<DriveEntry> drives();
+
+    // Calls `handler` from the event loop when the system asks the program to end
+    // (SIGTERM at a shutdown or logout, SIGHUP when its terminal goes, SIGINT for
+    // Ctrl+C), instead of the program dying on the spot. Once per process.
+    static void onTerminationRequest(std::function<void()> handler);
 
     virtual QString clipboardText();
     // Puts `text` on the clipboard, also when this program has seen no input for a

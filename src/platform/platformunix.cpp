@@ -3,9 +3,12 @@
 
 #include "platform/platform.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +16,43 @@
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+int terminationPipe[2] = {-1, -1};
+
+// Only what is safe in a signal handler: one byte down the pipe.
+void noteTermination(int)
+{
+    const char byte = 1;
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t n = ::write(terminationPipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+void Platform::onTerminationRequest(std::function<void()> handler)
+{
+    if (terminationPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0)
+        return;
+    ::fcntl(terminationPipe[1], F_SETFL, O_NONBLOCK);
+    auto* notifier =
+        new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [handler = std::move(handler)] {
+        char bytes[16];
+        (void)::read(terminationPipe[0], bytes, sizeof bytes);
+        handler();
+    });
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = noteTermination;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(sig, &sa, nullptr);
+}
 
 bool Platform::makePrivateFolder(const QString& path, QString* why)
 {

@@ -28,6 +28,9 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -171,6 +174,28 @@ private Q_SLOTS:
         QVERIFY(ended);
         QVERIFY(!ended->running);
         QCOMPARE(sessionAddresses(), pages);
+    }
+
+    // A logout or shutdown ends the program with a signal: that is no crash, and the
+    // next start must not ask about one.
+    void endedBySystemIsNoCrash_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void endedBySystemIsNoCrash()
+    {
+        QFETCH(int, signal);
+        QProcess* running = start({pages[1]});
+        QVERIFY(running->waitForStarted(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(session() && session()->running && sessionAddresses().contains(pages[1]), kWait);
+        QVERIFY(::kill(pid_t(running->processId()), signal) == 0);
+        QVERIFY(running->waitForFinished(kWait));
+        QCOMPARE(running->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(running->exitCode(), 0);
+        QVERIFY(!session()->running);
+        QVERIFY(sessionAddresses().contains(pages[1]));
     }
 };
 
