@@ -50,17 +50,28 @@ int main(int argc, char* argv[])
     app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
     app.warmUpWebView = &WebEngineView::warmUp;
 
+    // Asked to end by the system (a logout, a shutdown): the preferences and the session
+    // are stored as at a normal end, without the questions of closing the frame, so the
+    // next start does not take it for a crash. Asked during start-up, once it is done.
+    MDIForm1* shown = nullptr;
+    bool endAsked = false;
+    Platform::onTerminationRequest([&] {
+        endAsked = true;
+        if (shown) {
+            shown->endBySystem();
+            QApplication::quit();
+        }
+    });
+
     // The frame goes before the globals and the application object.
     std::unique_ptr<MDIForm1> frame(AppInit::Main(app, AppInit::commandLine(QApplication::arguments())));
     // A second start ends here; a start-up or a hand-off that failed is an error.
     if (!frame)
         return app.SecondInstance && !app.HandoffFailed ? 0 : 1;
-    // Asked to end by the system (a logout, a shutdown): the preferences and the session
-    // are stored as at a normal end, without the questions of closing the frame, so the
-    // next start does not take it for a crash.
-    Platform::onTerminationRequest([&frame] {
+    if (endAsked) {
         frame->endBySystem();
-        QApplication::quit();
-    });
+        return 0;
+    }
+    shown = frame.get();
     return QApplication::exec();
 }
