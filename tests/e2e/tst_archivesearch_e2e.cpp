@@ -8,6 +8,7 @@
 #include "support/appfixture.h"
 
 #include "archive/archivetestutil.h"
+#include "support/xdotool.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -21,17 +22,6 @@ using namespace archivetest;
 namespace {
 
 constexpr int kWait = 20000;
-
-bool xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(u"xdotool"_s, args);
-    if (!p.waitForFinished(kWait) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("xdotool %s: %s", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
 
 // The nodes on screen below the root: "key" for a bookmark, "key+" / "key-" for an
 // open / closed folder, "*" after the selected one.

@@ -4,6 +4,7 @@
 
 #include "archive/archivewindowfixture.h"
 #include "core/filestore.h"
+#include "support/xdotool.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -12,17 +13,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-bool xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(u"xdotool"_s, args);
-    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("xdotool %s: %s", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "browser/webengineview.h"
 #include "pageserver.h"
 #include "support/appfixture.h"
+#include "support/xdotool.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,17 +29,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kWait = 20000;
-
-bool xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(u"xdotool"_s, args);
-    if (!p.waitForFinished(kWait) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("xdotool %s: %s", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
 
 QStringList at(const QPoint& global)
 {

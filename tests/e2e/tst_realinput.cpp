@@ -9,6 +9,7 @@
 #include "pageserver.h"
 #include "support/appfixture.h"
 #include "support/browserlayout.h"
+#include "support/xdotool.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,17 +46,6 @@ QByteArray page(const QString& title, const char* body = "")
 }
 
 // Runs xdotool with `args` and waits for it.
-bool xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(u"xdotool"_s, args);
-    if (!p.waitForFinished(kWait) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("xdotool %s: %s", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
-
 QStringList at(const QPoint& global)
 {
     // Without --sync: it waits for a move even when the pointer is there already. The

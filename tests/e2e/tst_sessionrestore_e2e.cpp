@@ -10,6 +10,7 @@
 #include "frame/appglobals.h"
 #include "platform/platform.h"
 #include "settings/sessionstore.h"
+#include "support/xdotool.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,17 +37,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kWait = 30000;
-
-bool xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(u"xdotool"_s, args);
-    if (!p.waitForFinished(kWait) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("xdotool %s: %s", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "browser/webengineview.h"
 #include "pageserver.h"
 #include "support/appfixture.h"
+#include "support/xdotool.h"
 
 #include <QApplication>
 #include <QImage>
@@ -28,17 +29,6 @@ QByteArray page(const QString& title)
 {
     return "<!doctype html><html><head><meta charset=utf-8><title>" + title.toUtf8() +
            "</title></head><body><h1>" + title.toUtf8() + "</h1></body></html>";
-}
-
-bool xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(u"xdotool"_s, args);
-    if (!p.waitForFinished(kWait) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("xdotool %s: %s", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
 }
 
 // A click with the first button at a point of the screen.
