@@ -6,6 +6,7 @@
 // inserted in one bulk per folder. And one MouseMove over a bookmark against one hit
 // test. Prints the ratios.
 
+#include "archivefiles.h"
 #include "app/mdiform1.h"
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
@@ -38,44 +39,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int Folders = 100;
-constexpr int PerFolder = 1000;
+constexpr int Folders = bench::ArchiveFolders;
+constexpr int PerFolder = bench::ArchivePerFolder;
 
-void put(QByteArray& out, qint64 v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(char((quint64(v) >> (8 * i)) & 0xFF));
-}
-void field(QByteArray& out, const QString& text, int width)
-{
-    const QByteArray b = codepage::encode(text).left(width);
-    out.append(b);
-    out.append(QByteArray(width - b.size(), ' '));
-}
-
-void writeArchive(const QString& dir)
-{
-    QByteArray index;
-    for (int f = 1; f <= Folders; ++f) {
-        put(index, f, 4);
-        put(index, f, 4);
-        field(index, u"Ordner %1 – Bücher & Größen"_s.arg(f), 200);
-        field(index, u"%1.bkm"_s.arg(f), 128);
-        QByteArray folder;
-        for (int b = 1; b <= PerFolder; ++b) {
-            put(folder, b, 2);
-            field(folder, u"Seite %1 über Straßen – Ordner %2"_s.arg(b).arg(f), 200);
-            field(folder, u"http://host%1.example/pfad/seite%2.html"_s.arg(f).arg(b), 200);
-            field(folder, u"Beschreibung %1"_s.arg(b), 320);
-        }
-        QFile ff(QDir(dir).filePath(u"%1.bkm"_s.arg(f)));
-        ff.open(QIODevice::WriteOnly);
-        ff.write(folder);
-    }
-    QFile fi(QDir(dir).filePath(u"Book.bkm"_s));
-    fi.open(QIODevice::WriteOnly);
-    fi.write(index);
-}
+using bench::writeArchive;
 
 // Hands the memory a round released back to the system, so that each round starts from
 // the same heap and none runs on chunks that happen to suit it or not.
