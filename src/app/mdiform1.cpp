@@ -47,6 +47,11 @@ MDIForm1::MDIForm1(AppGlobals& app, QWidget* parent) : QMainWindow(parent), m_ap
 
 MDIForm1::~MDIForm1()
 {
+    // The window area hides and activates its windows while QWidget's destructor runs,
+    // after the frame's own part is gone: nothing of that may reach the frame.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+    for (QMdiSubWindow* sub : m_mdiArea->subWindowList())
+        disconnect(sub, nullptr, this, nullptr);
     // The windows that go with the frame are no change to the session.
     delete m_session;
     m_session = nullptr;
