@@ -1,6 +1,7 @@
 #include "app/handoff.h"
 
 #include "app/mdiform1.h"
+#include "core/textutil.h"
 #include "frame/appglobals.h"
 #include "platform/platform.h"
 
@@ -179,7 +180,8 @@ void HandoffServer::onReadyRead(QLocalSocket* socket)
         return;
     }
     if (kind == Kind::Captions) {
-        answer(socket, Kind::CaptionList, HandoffProtocol::encodeCaptions({m_frame.windowTitle()}));
+        answer(socket, Kind::CaptionList,
+               HandoffProtocol::encodeCaptions({textutil::shownCaption(m_frame.windowTitle())}));
         return;
     }
     // The frame, and with it this server and the socket, may go while a window is

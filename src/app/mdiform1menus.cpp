@@ -4,6 +4,7 @@
 #include "app/mdiform1.h"
 #include "browser/frmbrowser.h"
 #include "core/sitesettings.h"
+#include "core/textutil.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -317,7 +318,7 @@ void MDIForm1::rebuildWindowList()
         if (!w)
             continue;
         ++n;
-        QString caption = w->windowTitle();
+        QString caption = textutil::shownCaption(w->windowTitle());
         caption.replace(u'&', u"&&"_s);
         // Digits 1 to 9 are the keyboard's way to the first nine windows.
         const QString text = n < 10 ? u"&%1 %2"_s.arg(n).arg(caption) : u"%1 %2"_s.arg(n).arg(caption);

@@ -3,6 +3,7 @@
 #include "archive/archivefiles.h"
 #include "core/filestore.h"
 #include "core/sitesettings.h"
+#include "core/storableaddress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -306,7 +307,10 @@ LoadResult Book::InitArchive()
         b->setUrl(url);
         bookmarks->Add(b);
     };
-    add(u"Tamarex Software-Lizenzvertrag"_s, QDir(m_appPath).filePath(u"Lizenz.txt"_s));
+    // The program folder may lie below a user name the code page cannot hold.
+    const QString lizenz = QDir(m_appPath).filePath(u"Lizenz.txt"_s);
+    const QString storedLizenz = codepage::storableAddress(lizenz);
+    add(u"Tamarex Software-Lizenzvertrag"_s, storedLizenz.isEmpty() ? lizenz : storedLizenz);
     add(u"Downloadseite zur Tamarex Software und Dokumentation"_s, sitesettings::makerDownloadUrl());
     add(u"Die Website von Velkona"_s, sitesettings::makerSiteUrl());
     thema->setColBookmark(bookmarks);

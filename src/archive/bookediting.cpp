@@ -66,6 +66,21 @@ EditResult Book::AddBookmark(int folder, int after, const QString& titel, const 
             0, 0,
             u"Der Ordner \u201E"_s + thema->DirName() +
                 u"\u201C konnte nicht geladen werden; damit seine Datei erhalten bleibt, können keine Bookmarks hinzugefügt werden. Laden Sie das Archiv neu, sobald die Datei lesbar ist."_s};
+    // The folder file would cut a longer address, or hold another one: nothing is added.
+    switch (codepage::fitAddress(url, archivefiles::UrlWidth)) {
+    case codepage::AddressFit::Fits:
+        break;
+    case codepage::AddressFit::Unencodable:
+        return {0, 0,
+                u"Das Bookmark wurde nicht hinzugefügt: die Adresse enthält Zeichen, die das Archiv nicht "
+                u"speichern kann (%1), und lässt sich auch nicht gleichwertig mit Prozentzeichen schreiben."_s
+                    .arg(codepage::unheldCharacters(url))};
+    case codepage::AddressFit::TooLong:
+        return {0, 0,
+                u"Das Bookmark wurde nicht hinzugefügt: die Adresse ist zu lang. Das Archiv speichert "
+                u"höchstens %1 Zeichen einer Adresse, gespeichert wären es %2."_s.arg(archivefiles::UrlWidth)
+                    .arg(codepage::storableAddress(url).size())};
+    }
     const KeyResult k = thema->GetNewKey();
     if (!k) {
         // Saving loads the archive again, which numbers the bookmarks 1, 2, 3 … afresh;

@@ -1,5 +1,6 @@
 #include "archive/frmbmproperty.h"
 
+#include "archive/archivefiles.h"
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
 #include "archive/infolimit.h"
@@ -197,12 +198,19 @@ bool frmBMProperty::IsStorable()
     Frame& frame = m_book.frame();
     // An address the code page cannot hold is stored percent-encoded, the same
     // address; one that cannot be written so either would come back as another one.
+    // The folder file cuts what is longer than its field: that would be another address.
     const QString url = Text2->text();
-    if (codepage::storableAddress(url).isEmpty()) {
-        frame.message(this, QMessageBox::Warning,
-                      u"Die Adresse enthält Zeichen, die das Archiv nicht speichern kann (%1), und lässt "
-                      u"sich auch nicht gleichwertig mit Prozentzeichen schreiben. Bitte korrigieren Sie "
-                      u"die Adresse."_s.arg(codepage::unheldCharacters(url)));
+    const codepage::AddressFit fit = codepage::fitAddress(url, archivefiles::UrlWidth);
+    if (fit != codepage::AddressFit::Fits) {
+        frame.message(
+            this, QMessageBox::Warning,
+            fit == codepage::AddressFit::Unencodable
+                ? u"Die Adresse enthält Zeichen, die das Archiv nicht speichern kann (%1), und lässt "
+                  u"sich auch nicht gleichwertig mit Prozentzeichen schreiben. Bitte korrigieren Sie "
+                  u"die Adresse."_s.arg(codepage::unheldCharacters(url))
+                : u"Die Adresse ist zu lang: das Archiv speichert höchstens %1 Zeichen einer Adresse, "
+                  u"gespeichert wären es %2. Bitte kürzen Sie die Adresse."_s.arg(archivefiles::UrlWidth)
+                      .arg(codepage::storableAddress(url).size()));
         Text2->setFocus();
         return false;
     }

@@ -80,6 +80,9 @@ public:
     // Editing, relative to the selected node. Each returns whether it changed anything.
     bool AddDirToArchive(const QString& name);
     bool AddBkmToArchive(const QString& titel, const QString& url, const QString& info);
+    // After a drop: says which characters of the new bookmark's name become "?" in the
+    // folder file and whether the name is cut; nothing when it is stored as it is.
+    void tellTitleChanges(const QString& titel);
     void UpdateBookmark(Bookmark& bookmark, const QString& titel, const QString& url, const QString& info);
     void UpdateDir(Thema& thema, const QString& name);
 

@@ -1,10 +1,12 @@
 // Drops onto the archive window's tree, which become bookmarks, and opening bookmarks
 // in browser windows.
 
+#include "archive/archivefiles.h"
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
 #include "archive/urltitle.h"
 #include "core/dropdata.h"
+#include "core/storableaddress.h"
 #include "frame/frame.h"
 #include "history/historylist.h"
 
@@ -41,10 +43,38 @@ void frmBook::TreeView1_OLEDragDrop(const QMimeData* data, const QPoint&)
                 if (!local.isEmpty())
                     url = QDir::toNativeSeparators(local);
             }
-            AddBkmToArchive(GetUrlTitle(url), url, QString());
+            const QString titel = GetUrlTitle(url);
+            if (AddBkmToArchive(titel, url, QString()))
+                tellTitleChanges(titel);
         }
     }
     m_tree->setDropHighlight(nullptr);
+}
+
+void frmBook::tellTitleChanges(const QString& titel)
+{
+    // The title comes from the page, not from the user: what the folder file will make
+    // of it is said once the bookmark is there.
+    QStringList changes;
+    const QString unheld = codepage::unheldCharacters(titel);
+    if (!unheld.isEmpty()) {
+        QStringList shown;
+        for (const char32_t c : unheld.toUcs4())
+            shown << QString::fromUcs4(&c, 1);
+        changes
+            << u"Diese Zeichen seines Namens kann das Archiv nicht speichern, sie werden als \u201E?\u201C "
+               u"gespeichert: "_s +
+                   shown.join(u' ');
+    }
+    if (titel.size() > archivefiles::TitelWidth)
+        changes << u"Sein Name wird auf %1 Zeichen gekürzt gespeichert."_s.arg(archivefiles::TitelWidth);
+    if (changes.isEmpty())
+        return;
+    message(QMessageBox::Information,
+            u"Das Bookmark \u201E"_s + titel.left(archivefiles::TitelWidth) +
+                u"\u201C wurde hinzugefügt.\n"_s + changes.join(u'\n') +
+                u"\nSie können den Namen unter \u201EBookmark\u201C, \u201EEigenschaften\u201C ändern."_s,
+            QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QString frmBook::GetUrlTitle(const QString& address) const

@@ -313,7 +313,7 @@ void frmBrowser::showBusyStep(int step)
 
 void frmBrowser::showTitle(const QString& title)
 {
-    setWindowTitle(textutil::neutralTitle(title));
+    setWindowTitle(textutil::literalCaption(textutil::neutralTitle(title)));
 }
 
 void frmBrowser::timTimer_Timer()

@@ -5,6 +5,7 @@
 #include "browser/findbar.h"
 #include "browser/frmbrowser.h"
 #include "browser/webview.h"
+#include "core/textutil.h"
 #include "frame/appglobals.h"
 #include "frame/frame.h"
 #include "platform/platform.h"
@@ -133,7 +134,7 @@ void frmBrowser::Print()
         return;
     m_printing = true;
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(windowTitle());
+    printer->setDocName(textutil::shownCaption(windowTitle()));
     const QPointer<frmBrowser> self(this);
     const bool ok = [&] {
         const FrameLock lock(m_frame);

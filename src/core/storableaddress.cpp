@@ -79,4 +79,13 @@ QString storableAddress(QStringView address)
     return QString::fromLatin1(encoded);
 }
 
+AddressFit fitAddress(QStringView address, qsizetype width)
+{
+    const QString stored = storableAddress(address);
+    if (stored.isEmpty() && !address.isEmpty())
+        return AddressFit::Unencodable;
+    // What the code page holds takes one byte a character, and so does ASCII.
+    return stored.size() > width ? AddressFit::TooLong : AddressFit::Fits;
+}
+
 } // namespace codepage

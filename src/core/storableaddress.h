@@ -24,4 +24,9 @@ QString unheldCharacters(QStringView text);
 // tell the user instead of storing a changed address.
 QString storableAddress(QStringView address);
 
+// Whether `address` can be stored whole in a text field of `width` bytes: the file
+// writer cuts a longer text, which would give another address.
+enum class AddressFit { Fits, Unencodable, TooLong };
+AddressFit fitAddress(QStringView address, qsizetype width);
+
 } // namespace codepage

@@ -37,3 +37,17 @@ QString textutil::neutralTitle(const QString& title)
     }
     return out;
 }
+
+QString textutil::literalCaption(const QString& text)
+{
+    // A doubled mark is shown as one mark; "[*]" cannot overlap itself, so every one
+    // is doubled on its own.
+    QString out = text;
+    return out.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+QString textutil::shownCaption(const QString& windowTitle)
+{
+    QString out = windowTitle;
+    return out.replace(QStringLiteral("[*][*]"), QStringLiteral("[*]"));
+}

@@ -16,4 +16,10 @@ QString stripQuotes(const QString& s);
 // the caption it is shown in or break it over lines.
 QString neutralTitle(const QString& title);
 
+// A window title is shown with each "[*]" taken as the place of the modified mark;
+// `literalCaption` gives the title to set for `text` to be shown as it is, and
+// `shownCaption` turns such a title back into the text shown.
+QString literalCaption(const QString& text);
+QString shownCaption(const QString& windowTitle);
+
 } // namespace textutil

@@ -1,6 +1,7 @@
 #include "settings/frmeinstell.h"
 
 #include "core/sitesettings.h"
+#include "core/storableaddress.h"
 #include "frame/appglobals.h"
 #include "frame/frame.h"
 #include "platform/platform.h"
@@ -26,6 +27,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kTextLimit = 200; // the width of the text fields of Pref.mbp
+
+// setText cuts at the limit: a longer value the preferences hold is shown whole, so
+// that OK stores it whole or says why it cannot.
+void showWhole(QLineEdit* edit, const QString& text)
+{
+    edit->setMaxLength(qMax(kTextLimit, int(text.size())));
+    edit->setText(text);
+}
 
 int checkValue(const QCheckBox* box)
 {
@@ -185,9 +194,9 @@ void frmEinstell::Form_Load()
     const AppGlobals& app = m_frame.app();
     setWindowIcon(app.AppIcon);
     const Prefer& pref = *app.AppPref;
-    Text1->setText(pref.HomeUrl());
-    Text2->setText(pref.SearchEngine());
-    Text3->setText(pref.MailClient());
+    showWhole(Text1, pref.HomeUrl());
+    showWhole(Text2, pref.SearchEngine());
+    showWhole(Text3, pref.MailClient());
     Text1->setCursorPosition(0);
     Text2->setCursorPosition(0);
     Text3->setCursorPosition(0);
@@ -209,8 +218,37 @@ void frmEinstell::Form_Load()
     Check5->setChecked(app.AppSession->RestoreLastSession());
 }
 
+bool frmEinstell::AreAddressesStorable()
+{
+    // Pref.mbp cuts what is longer than its field, and an address the code page cannot
+    // hold nor be written for with percent escapes would come back as another one.
+    const std::pair<QLineEdit*, QString> fields[] = {{Text1, u"Startadresse"_s},
+                                                     {Text2, u"Adresse der Suchmaschine"_s}};
+    for (const auto& [edit, name] : fields) {
+        const QString address = edit->text();
+        const codepage::AddressFit fit = codepage::fitAddress(address, Prefer::TextWidth);
+        if (fit == codepage::AddressFit::Fits)
+            continue;
+        m_frame.message(
+            this, QMessageBox::Warning,
+            fit == codepage::AddressFit::Unencodable
+                ? u"Die %1 enthält Zeichen, die die Einstellungen nicht speichern können (%2), und "
+                  u"lässt sich auch nicht gleichwertig mit Prozentzeichen schreiben. Bitte "
+                  u"korrigieren Sie die %1."_s.arg(name, codepage::unheldCharacters(address))
+                : u"Die %1 ist zu lang: die Einstellungen speichern höchstens %2 Zeichen einer "
+                  u"Adresse, gespeichert wären es %3. Bitte kürzen Sie die %1."_s.arg(name)
+                      .arg(Prefer::TextWidth)
+                      .arg(codepage::storableAddress(address).size()));
+        edit->setFocus();
+        return false;
+    }
+    return true;
+}
+
 void frmEinstell::Save_Click()
 {
+    if (!AreAddressesStorable())
+        return;
     Prefer* pref = m_frame.app().AppPref.get();
     const Prefer before = *pref;
     pref->setHomeUrl(Text1->text());
@@ -242,8 +280,8 @@ void frmEinstell::Quit_Click()
 
 void frmEinstell::Standard_Click()
 {
-    Text1->setText(m_frame.app().LizenzPath);
-    Text2->setText(sitesettings::defaultSearchEngine());
+    showWhole(Text1, m_frame.app().LizenzPath);
+    showWhole(Text2, sitesettings::defaultSearchEngine());
     Text3->clear();
     Combo1->setCurrentIndex(Combo1->findText(u"50"_s));
     for (QCheckBox* c : {Check1, Check2, Check3, Check4})

@@ -44,6 +44,9 @@ public:
     // Stores and closes; when Pref.mbp cannot be written the user is told, the
     // preferences keep their previous values and the dialog stays open.
     void Save_Click();
+    // False, after telling the user, when the start page or the search engine cannot be
+    // stored as the same address.
+    bool AreAddressesStorable();
     void Quit_Click();
     void Standard_Click();
     void Command2_Click();

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QSet>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QToolBar>
 
 #include <algorithm>
@@ -117,6 +118,9 @@ private Q_SLOTS:
         QTest::newRow("right-to-left override") << u"Rechnung \u202Efdp.exe"_s << u"Rechnung fdp.exe"_s;
         QTest::newRow("isolate and marks") << u"\u2067A\u200F\u2069B"_s << u"AB"_s;
         QTest::newRow("line break and C1") << u"eins\nzwei\u0085drei"_s << u"eins zwei drei"_s;
+        // Not taken for the place of the modified mark.
+        QTest::newRow("modified placeholder")
+            << u"Neu [*] und [*][*] [[*]]"_s << u"Neu [*] und [*][*] [[*]]"_s;
     }
     void hostileTitleIsNeutralised()
     {
@@ -124,9 +128,14 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         frame->setWindowTitle(fx->app.AppTitle);
         frmBrowser* w = f->open(u"http://a.test/"_s, title);
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        // The caption as it is shown: as a tab, and in the frame's title bar (as the
+        // window system gets it) when maximised.
+        frame->setTabbedView(true);
+        QCOMPARE(frame->mdiArea()->findChild<QTabBar*>()->tabText(0), shown);
+        frame->setTabbedView(false);
         w->showMaximized();
-        QCOMPARE(w->windowTitle(), shown);
-        QTRY_COMPARE(frame->windowTitle(), fx->app.AppTitle + u" - ["_s + shown + u"]"_s);
+        QTRY_COMPARE(frame->windowHandle()->title(), fx->app.AppTitle + u" - ["_s + shown + u"]"_s);
         Q_EMIT menuNamed(frame, u"mn_Fenster"_s)->aboutToShow();
         QCOMPARE(frame->windowListActions().value(0)->text(), u"&1 "_s + shown);
         QCOMPARE(frame->colHistory().at(frame->colHistory().count() - 1).Title(), shown);

@@ -134,6 +134,15 @@ private Q_SLOTS:
                u"(\u2192), und lässt sich auch nicht gleichwertig mit Prozentzeichen "
                u"schreiben. Bitte korrigieren Sie die Adresse."_s
             << QByteArray();
+        QTest::newRow("address of 200")
+            << u"Lang"_s << u"http://a.test/"_s + QString(186, u'l') << QString() << QList<int>{} << QString()
+            << rec("Lang", "http://a.test/" + QByteArray(186, 'l'), "");
+        QTest::newRow("address beyond 200 once encoded")
+            << u"Lang"_s << u"http://a.test/"_s + QString(u"\u0436"_s).repeated(40) << QString()
+            << QList<int>{}
+            << u"Die Adresse ist zu lang: das Archiv speichert höchstens 200 Zeichen einer Adresse, "
+               u"gespeichert wären es 254. Bitte kürzen Sie die Adresse."_s
+            << QByteArray();
         QTest::newRow("name and description, taken")
             << u"Smile \U0001F600 \u0436"_s << u"http://a.test/"_s << u"\u0436\u0436 \u2192"_s
             << QList<int>{QMessageBox::Yes} << question.arg(u"\U0001F600 \u0436 \u2192"_s)
@@ -245,8 +254,8 @@ private Q_SLOTS:
     void editingKeepsStoredTexts()
     {
         // A stored title of 200 characters, and an address longer than its field takes
-        // (dropped, not saved yet): typing stops at the limits, but nothing stored is
-        // cut, and when only the description is edited the rest comes back exactly.
+        // (held in memory only): typing stops at the limits, but nothing stored is cut,
+        // and when only the description is edited the rest comes back exactly.
         ArchiveWindow a;
         QString title;
         for (int i = 0; i < 200; ++i)
@@ -256,7 +265,7 @@ private Q_SLOTS:
         a.w->mn_Laden_Click();
         const auto b = a.w->bookmarkOf(a.node(u"1@1"_s));
         QCOMPARE(b->Titel(), title);
-        const QString url = u"http://x.example/"_s + QString(250, u'u');
+        QString url = u"http://x.example/"_s + QString(250, u'u');
         const QString info = QString(300, u'i') + u"\r\n"_s + QString(20, u'j') + u"\nlf"_s;
         b->setUrl(url);
         b->setInfo(info);
@@ -280,6 +289,24 @@ private Q_SLOTS:
         QCOMPARE(typed, title.left(199));
         QCOMPARE(b->Titel(), title);
         QVERIFY(!a.w->IsArchiveEdit());
+
+        // The folder file would cut that address, so OK refuses it; one as long as the
+        // field passes.
+        withModal<frmBMProperty>([&] { a.w->mn_Eigenschaften_Click(); },
+                                 [&](frmBMProperty* d) {
+                                     QTest::keyClick(d->windowHandle(), Qt::Key_Return);
+                                     QVERIFY(d->isVisible());
+                                     QCOMPARE(d->focusWidget(), d->Text2);
+                                     QCOMPARE(d->Text2->text(), url);
+                                     QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
+                                 });
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QCOMPARE(a.fx.platform.boxes[0].text,
+                 u"Die Adresse ist zu lang: das Archiv speichert höchstens 200 Zeichen einer Adresse, "
+                 u"gespeichert wären es 267. Bitte kürzen Sie die Adresse."_s);
+        QVERIFY(!a.w->IsArchiveEdit());
+        url.truncate(200);
+        b->setUrl(url);
 
         withModal<frmBMProperty>([&] { a.w->mn_Eigenschaften_Click(); },
                                  [&](frmBMProperty* d) {
@@ -473,8 +500,10 @@ private Q_SLOTS:
             QCOMPARE(a.w->bookmarkOf(a.node(u"2@1"_s))->Url(), QDir::toNativeSeparators(u"/tmp/a b.html"_s));
     }
 
-    void manyFilesAndHugeTextsAreTakenWhole()
+    void manyFilesAndHugeTexts()
     {
+        // Of many files the first is taken; a text longer than an address can be stored
+        // is no bookmark, and the user is told.
         ArchiveWindow a;
         QMimeData many;
         QList<QUrl> urls;
@@ -485,14 +514,80 @@ private Q_SLOTS:
         QMimeData huge;
         huge.setText(QString(100000, u'z'));
         dragAndDrop(a, &huge, at(a, u"2@"_s));
-        QCOMPARE(a.node(u"2@"_s)->childCount(), 2);
+        QCOMPARE(a.node(u"2@"_s)->childCount(), 1);
         QCOMPARE(a.w->bookmarkOf(a.node(u"2@1"_s))->Url(), u"/tmp/f0.txt"_s);
-        // Saving cuts the long text to the field widths.
-        a.fx.platform.boxAnswers = {QMessageBox::Yes};
+        QCOMPARE(a.fx.platform.boxes.size(), 1);
+        QCOMPARE(a.fx.platform.boxes[0].title, u"Meldung"_s);
+        QCOMPARE(a.fx.platform.boxes[0].text,
+                 u"Das Bookmark wurde nicht hinzugefügt: die Adresse ist zu lang. Das Archiv speichert "
+                 u"höchstens 200 Zeichen einer Adresse, gespeichert wären es 100000."_s);
         a.w->mn_Speichern_Click();
-        QVERIFY(a.fx.platform.boxes.isEmpty());
-        QCOMPARE(archivetest::readAll(a.path(u"2.bkm"_s)).size(), 2 * 722);
-        QCOMPARE(a.w->bookmarkOf(a.node(u"2@1"_s))->Url().size(), 200);
+        QCOMPARE(archivetest::readAll(a.path(u"2.bkm"_s)),
+                 archivetest::folderRecord(1, "f0.txt", QDir::toNativeSeparators(u"/tmp/f0.txt"_s).toLatin1(),
+                                           ""));
+    }
+
+    // A drop adds a bookmark only with its address whole, and says what the folder file
+    // will make of a title from the page.
+    void dropsTheFolderFileCannotHoldAsGiven_data()
+    {
+        QTest::addColumn<QString>("text");      // dropped
+        QTest::addColumn<QString>("title");     // in the history for that address; empty: none
+        QTest::addColumn<QString>("box");       // empty: none
+        QTest::addColumn<QByteArray>("record"); // empty: nothing added
+        const QString notAdded = u"Das Bookmark wurde nicht hinzugefügt: "_s;
+        QTest::newRow("address of 200")
+            << u"http://a.test/"_s + QString(186, u'l') << QString() << QString()
+            << archivetest::folderRecord(1, QByteArray(186, 'l'), "http://a.test/" + QByteArray(186, 'l'),
+                                         "");
+        QTest::newRow("address of 201")
+            << u"http://a.test/"_s + QString(187, u'l') << QString()
+            << notAdded + u"die Adresse ist zu lang. Das Archiv speichert höchstens 200 Zeichen einer "
+                          u"Adresse, gespeichert wären es 201."_s
+            << QByteArray();
+        QTest::newRow("short, too long once encoded")
+            << u"http://a.test/"_s + QString(u"\U0001F600"_s).repeated(20) << QString()
+            << notAdded + u"die Adresse ist zu lang. Das Archiv speichert höchstens 200 Zeichen einer "
+                          u"Adresse, gespeichert wären es 254."_s
+            << QByteArray();
+        QTest::newRow("text that is no address")
+            << u"nur \u2192 Text"_s << QString()
+            << notAdded + u"die Adresse enthält Zeichen, die das Archiv nicht speichern kann (\u2192), und "
+                          u"lässt sich auch nicht gleichwertig mit Prozentzeichen schreiben."_s
+            << QByteArray();
+        QTest::newRow("title beyond the code page")
+            << u"http://r.test/"_s << u"\u041C\u0438\u0440 \U0001F600 \u041C\u0438\u0440"_s
+            << u"Das Bookmark \u201E\u041C\u0438\u0440 \U0001F600 \u041C\u0438\u0440\u201C wurde "
+               u"hinzugefügt.\n"
+               u"Diese Zeichen seines Namens kann das Archiv nicht speichern, sie werden als \u201E?\u201C "
+               u"gespeichert: \u041C \u0438 \u0440 \U0001F600\n"
+               u"Sie können den Namen unter \u201EBookmark\u201C, \u201EEigenschaften\u201C ändern."_s
+            << archivetest::folderRecord(1, "??? ? ???", "http://r.test/", "");
+        QTest::newRow("title beyond 200")
+            << u"http://t.test/"_s << QString(210, u't')
+            << u"Das Bookmark \u201E"_s + QString(200, u't') +
+                   u"\u201C wurde hinzugefügt.\nSein Name wird auf 200 Zeichen gekürzt gespeichert.\n"
+                   u"Sie können den Namen unter \u201EBookmark\u201C, \u201EEigenschaften\u201C ändern."_s
+            << archivetest::folderRecord(1, QByteArray(200, 't'), "http://t.test/", "");
+    }
+    void dropsTheFolderFileCannotHoldAsGiven()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        QFETCH(QString, box);
+        QFETCH(QByteArray, record);
+        ArchiveWindow a;
+        if (!title.isEmpty())
+            a.frame->AddToHistory(text, title);
+        QMimeData data;
+        data.setText(text);
+        dragAndDrop(a, &data, at(a, u"2@"_s));
+        QCOMPARE(a.node(u"2@"_s)->childCount(), record.isEmpty() ? 0 : 1);
+        QCOMPARE(a.fx.platform.boxes.isEmpty() ? QString() : a.fx.platform.boxes.last().text, box);
+        if (!box.isEmpty())
+            QCOMPARE(a.fx.platform.boxes.last().title, u"Meldung"_s);
+        a.w->mn_Speichern_Click();
+        QCOMPARE(archivetest::readAll(a.path(u"2.bkm"_s)), record);
     }
 
     void droppedAddressTitledFromTheHistory()

@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace archivetest;
@@ -611,6 +612,22 @@ private Q_SLOTS:
         QVERIFY(!book.anyEdit());
         const KeyResult next = book.GetNewKey();
         QCOMPARE(next.key, 2);
+    }
+
+    // Below a folder name the code page cannot hold, the licence's address is kept as
+    // its file: URL, the same file, not as a path full of "?".
+    void defaultArchiveBelowAFolderBeyondTheCodePage()
+    {
+        QTemporaryDir base;
+        QDir dir(base.path());
+        QVERIFY(dir.mkdir(u"\u042E\u0437\u0435\u0440"_s));
+        QVERIFY(dir.cd(u"\u042E\u0437\u0435\u0440"_s));
+        Book book(dir.path());
+        QVERIFY(book.InitArchive().result);
+        const QByteArray lizenz =
+            "file://" + QUrl::toPercentEncoding(base.path(), "/") + "/%D0%AE%D0%B7%D0%B5%D1%80/Lizenz.txt";
+        QCOMPARE(readAll(dir.filePath(u"1.bkm"_s)).left(722),
+                 folderRecord(1, "Tamarex Software-Lizenzvertrag", lizenz, ""));
     }
 
     void defaultArchiveKeepsLeftover()

@@ -329,6 +329,80 @@ private Q_SLOTS:
         QCOMPARE(d.Text3->text(), u"mail ??"_s);
     }
 
+    // An address is stored as the same address or not at all: percent-encoded where
+    // the code page falls short, refused (the dialog stays open, the file keeps its
+    // bytes) when it cannot be encoded or its stored form passes the field's 200.
+    void addressesAreStoredWholeOrRefused_data()
+    {
+        QTest::addColumn<QString>("field"); // Text1 the start page, Text2 the search engine
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("box");        // empty: stored
+        QTest::addColumn<QByteArray>("written"); // the field in Pref.mbp
+        const QString x180(180, u'x');
+        const QString tooLong =
+            u"Die %1 ist zu lang: die Einstellungen speichern höchstens 200 Zeichen einer "
+            u"Adresse, gespeichert wären es %2. Bitte kürzen Sie die %1."_s;
+        QTest::newRow("emoji start page encoded") << u"Text1"_s << u"http://a.test/\U0001F600"_s << QString()
+                                                  << QByteArray("http://a.test/%F0%9F%98%80");
+        QTest::newRow("encoded to exactly 200") << u"Text2"_s << u"http://s.test/\u0436"_s + x180 << QString()
+                                                << QByteArray("http://s.test/%D0%B6") + x180.toLatin1();
+        QTest::newRow("encoded to 201")
+            << u"Text2"_s << u"http://s.test/\u0436x"_s + x180
+            << tooLong.arg(u"Adresse der Suchmaschine"_s).arg(201) << QByteArray();
+        QTest::newRow("short typed, long encoded")
+            << u"Text1"_s << u"http://a.test/"_s + QString(u"\U0001F600"_s).repeated(60)
+            << tooLong.arg(u"Startadresse"_s).arg(734) << QByteArray();
+        QTest::newRow("no address")
+            << u"Text1"_s << u"nur \u2192 Text"_s
+            << u"Die Startadresse enthält Zeichen, die die Einstellungen nicht speichern können (\u2192), "
+               u"und lässt sich auch nicht gleichwertig mit Prozentzeichen schreiben. Bitte korrigieren "
+               u"Sie die Startadresse."_s
+            << QByteArray();
+    }
+    void addressesAreStoredWholeOrRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, address);
+        QFETCH(QString, box);
+        QFETCH(QByteArray, written);
+        frmEinstell d(*frame);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto* edit = d.findChild<QLineEdit*>(field);
+        edit->setText(address);
+        d.Text3->setFocus();
+        QTest::keyClick(d.windowHandle(), Qt::Key_Return);
+        QCOMPARE(fx->platform.boxes.isEmpty() ? QString() : fx->platform.boxes.last().text, box);
+        QCOMPARE(d.isVisible(), !box.isEmpty());
+        if (box.isEmpty()) {
+            QCOMPARE(fileBytes(prefPath).mid(field == u"Text1" ? 14 : 214, 200),
+                     written.leftJustified(200, ' '));
+        } else {
+            QCOMPARE(fx->platform.boxes.last().title, u"Meldung"_s);
+            QCOMPARE(d.focusWidget(), edit);
+            QCOMPARE(edit->text(), address);
+            QCOMPARE(fileBytes(prefPath), stored.bytes());
+        }
+    }
+
+    // A start page the preferences hold beyond the field (a program folder whose path
+    // is long once encoded) is shown whole, not cut by the text box, and OK says so.
+    void heldLongerStartPageIsShownWholeAndRefused()
+    {
+        const QString home = u"file:///"_s + QString(250, u'p');
+        fx->app.AppPref->setHomeUrl(home);
+        frmEinstell d(*frame);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.Text1->text(), home);
+        d.Text1->setFocus();
+        QTest::keyClick(d.windowHandle(), Qt::Key_Return);
+        QVERIFY(d.isVisible());
+        QCOMPARE(fx->platform.boxes.size(), 1);
+        QVERIFY(fx->platform.boxes[0].text.startsWith(u"Die Startadresse ist zu lang"_s));
+        QCOMPARE(fileBytes(prefPath), stored.bytes());
+    }
+
     void textBoxesRefuseThe201stCharacter()
     {
         frmEinstell d(*frame);
