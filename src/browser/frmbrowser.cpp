@@ -43,6 +43,11 @@ public:
     {
         const QWidget* window = parentWidget();
         const QWidget* area = window ? window->parentWidget() : nullptr;
+        // A frame not yet shown has not laid out its window area, whose size is then a
+        // placeholder: the frame's own size stands in for it (the start window, which
+        // opens maximised, comes back to this size when taken back to a window).
+        if (area && !area->isVisible() && area->window()->width() > 0)
+            return area->window()->size() * 3 / 4;
         if (area && area->width() > 0 && area->height() > 0)
             return area->size() * 3 / 4;
         return {640, 480};

@@ -218,6 +218,25 @@ private Q_SLOTS:
         QCOMPARE(frame->colBrowser().last().second->StartUrl(), fx->app.AppPref->HomeUrl());
     }
 
+    // The start window opens maximised while the frame is still hidden; taken back to a
+    // window it gets the size a new window gets in the shown frame, not its title bar.
+    void startWindowRestoresToAUsableSize()
+    {
+        storePref(true, 0, 9600, 7200);
+        std::unique_ptr<MDIForm1> frame(AppInit::Main(fx->app, QString()));
+        QVERIFY(frame);
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        frmBrowser* w = frame->browserByKey(u"1"_s);
+        QVERIFY(w && w->isMaximized());
+        w->showNormal();
+        const QSize area = frame->mdiArea()->viewport()->size();
+        QTRY_VERIFY2(w->width() >= area.width() / 2 && w->height() >= area.height() / 2,
+                     qPrintable(u"%1 x %2 in %3 x %4"_s.arg(w->width())
+                                    .arg(w->height())
+                                    .arg(area.width())
+                                    .arg(area.height())));
+    }
+
     void frameGeometry_data()
     {
         QTest::addColumn<int>("state");
