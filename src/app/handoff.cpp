@@ -196,7 +196,10 @@ void HandoffServer::onReadyRead(QLocalSocket* socket)
 void HandoffServer::answer(QLocalSocket* socket, Kind kind, const QByteArray& payload)
 {
     socket->write(HandoffProtocol::encode(kind, payload));
-    socket->disconnectFromServer(); // flushes first
+    // Out at once: left to the event loop, the answer would wait behind the painting
+    // of the window just opened, and the second start with it.
+    socket->flush();
+    socket->disconnectFromServer(); // whatever did not fit goes first
 }
 
 namespace Handoff {

@@ -4,6 +4,7 @@
 #include "app/sessionkeeper.h"
 #include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
+#include "browser/webview.h"
 #include "core/twips.h"
 #include "frame/appglobals.h"
 
@@ -216,6 +217,31 @@ void MDIForm1::updateCoveredWindows()
         const bool draws = !covering || w == top;
         if (w->updatesEnabled() != draws)
             w->setUpdatesEnabled(draws); // drawn afresh when uncovered
+    }
+    // The page of the window in front shows at once. The others follow once the windows
+    // have settled: a new window passes through states in which nothing covers the
+    // others, and showing every page for a moment would cost more than it saves.
+    auto* front = qobject_cast<frmBrowser*>(top);
+    if (front && front->brwWebBrowser() && front->brwWebBrowser()->isHidden())
+        front->brwWebBrowser()->show();
+    if (!m_pagesPending) {
+        m_pagesPending = true;
+        QTimer::singleShot(0, this, &MDIForm1::updateCoveredPages);
+    }
+}
+
+void MDIForm1::updateCoveredPages()
+{
+    m_pagesPending = false;
+    // A page under a maximised window is hidden, so that the frame does not compose it
+    // with every paint (the engine also lets a hidden page rest).
+    for (QMdiSubWindow* w : m_mdiArea->subWindowList()) {
+        auto* b = qobject_cast<frmBrowser*>(w);
+        if (!b || !b->brwWebBrowser())
+            continue;
+        const bool shown = w->updatesEnabled();
+        if (b->brwWebBrowser()->isHidden() == shown)
+            b->brwWebBrowser()->setVisible(shown);
     }
 }
 

@@ -179,6 +179,7 @@ private:
     // nothing (each paint would compose the whole frame with all its web views) until
     // they are uncovered.
     void updateCoveredWindows();
+    void updateCoveredPages();
     void setArrangement(const QString& main);
     void setStatusChecks(bool on);
     void buildStatusBar();
@@ -197,6 +198,7 @@ private:
     QLabel* m_timePanel = nullptr;
     QLabel* m_textPanel = nullptr;
     QTimer m_clock;
+    bool m_pagesPending = false;
     QList<BrowserEntry> m_colBrowser;
     HistoryList m_history;
     qint32 m_browserSeq = 0;

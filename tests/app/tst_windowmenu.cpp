@@ -173,21 +173,66 @@ private Q_SLOTS:
                 out += paints.seen.contains(w->tbToolBar()) ? u'x' : u'.';
             return out;
         };
+        // Which of them show their page (a covered one is hidden).
+        const auto pages = [&] {
+            QString out;
+            for (frmBrowser* w : {a, b, c})
+                out += w->brwWebBrowser()->isHidden() ? u'.' : u'x';
+            return out;
+        };
         frame->mdiArea()->setActiveSubWindow(b);
         b->showMaximized();
         QCOMPARE(drawing(), u".x."_s);
+        QCOMPARE(pages(), u".x."_s);
         frame->mdiArea()->setActiveSubWindow(a); // the maximised state goes with it
         QVERIFY(a->isMaximized());
+        QVERIFY(a->brwWebBrowser()->isVisible()); // the front page at once
         QCOMPARE(drawing(), u"x.."_s);
+        QCOMPARE(pages(), u"x.."_s);
         a->showNormal();
         QCOMPARE(drawing(), u"xxx"_s);
+        QCOMPARE(pages(), u"xxx"_s);
         a->showMaximized();
         QCOMPARE(drawing(), u"x.."_s);
+        QCOMPARE(pages(), u"x.."_s);
         a->close(); // the next one comes to the front and draws
         QTRY_VERIFY(frame->mdiArea()->currentSubWindow() != nullptr);
         const auto* top = frame->mdiArea()->currentSubWindow();
+        QVERIFY(qobject_cast<const frmBrowser*>(top)->brwWebBrowser()->isVisible());
         QCOMPARE(b->updatesEnabled(), top == b);
         QCOMPARE(c->updatesEnabled(), top == c);
+        QTRY_COMPARE(b->brwWebBrowser()->isHidden(), top != b);
+        QCOMPARE(c->brwWebBrowser()->isHidden(), top != c);
+    }
+
+    // A window opened over a maximised one passes through states in which nothing
+    // covers the others; a page hidden before stays hidden all the while, and the page
+    // that goes under the new window is hidden too.
+    void newWindowShowsNoCoveredPage()
+    {
+        frmBrowser* a = f->open(u"http://a.test/"_s, u"A"_s);
+        frmBrowser* b = f->open(u"http://b.test/"_s, u"B"_s);
+        b->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QTRY_VERIFY(a->brwWebBrowser()->isHidden());
+        struct Shows : QObject
+        {
+            QSet<QObject*> seen;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Show)
+                    seen.insert(o);
+                return false;
+            }
+        } shows;
+        a->brwWebBrowser()->installEventFilter(&shows);
+        frmBrowser* c = f->open(u"http://c.test/"_s, u"C"_s);
+        QVERIFY(c->isMaximized());
+        QTRY_VERIFY(b->brwWebBrowser()->isHidden());
+        QTest::qWait(50);
+        QVERIFY(shows.seen.isEmpty());
+        QVERIFY(a->brwWebBrowser()->isHidden());
+        QVERIFY(c->brwWebBrowser()->isVisible());
     }
 
     void arrangementGeometry_data()

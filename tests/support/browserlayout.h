@@ -7,6 +7,8 @@
 #include "browser/webview.h"
 
 #include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QToolBar>
 
@@ -31,6 +33,10 @@ inline void verifyBrowserLayout(frmBrowser* w, bool toolbar, bool address)
         QVERIFY(combo.top() >= 0 && combo.bottom() < w->picAddress()->height());
         top += w->picAddress()->height();
     }
-    QVERIFY(w->brwWebBrowser()->isVisible());
+    // Under a maximised window in front the page is hidden (soon after it is covered);
+    // otherwise it shows.
+    const QMdiSubWindow* front = w->mdiArea() ? w->mdiArea()->currentSubWindow() : nullptr;
+    const bool covered = front && front != w && front->isMaximized() && w->isVisible();
+    QTRY_COMPARE(w->brwWebBrowser()->isHidden(), covered);
     QCOMPARE(w->brwWebBrowser()->geometry(), QRect(0, top, W, H - top));
 }
