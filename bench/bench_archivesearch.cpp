@@ -6,10 +6,10 @@
 // after opening (the texts read and folded) and Esc bringing the tree back.
 // Prints medians and ratios.
 
-#include "archivefiles.h"
 #include "app/mdiform1.h"
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
+#include "archivefiles.h"
 #include "core/codepage.h"
 #include "frame/appglobals.h"
 #include "platform/platform.h"

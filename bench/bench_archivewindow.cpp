@@ -6,10 +6,10 @@
 // inserted in one bulk per folder. And one MouseMove over a bookmark against one hit
 // test. Prints the ratios.
 
-#include "archivefiles.h"
 #include "app/mdiform1.h"
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
+#include "archivefiles.h"
 #include "core/codepage.h"
 #include "frame/appglobals.h"
 #include "platform/platform.h"

@@ -34,7 +34,8 @@ qsizetype bookmarkCount(const ThemaCollection* folders)
 
 const QString* reference(char16_t c)
 {
-    static const QString amp = u"&amp;"_s, lt = u"&lt;"_s, gt = u"&gt;"_s, quot = u"&quot;"_s, apos = u"&#39;"_s;
+    static const QString amp = u"&amp;"_s, lt = u"&lt;"_s, gt = u"&gt;"_s, quot = u"&quot;"_s,
+                         apos = u"&#39;"_s;
     switch (c) {
     case u'&':
         return &amp;
@@ -146,7 +147,9 @@ void netscapeHead(QString& out, const Stamp& stamp)
 {
     out += u"<!DOCTYPE NETSCAPE-Bookmark-file-1>"_s + kCrLf;
     out += u"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">"_s + kCrLf;
-    out += u"<!--This is an automatically generated file.It will be read and overwritten. Do Not Edit! -->"_s + kCrLf;
+    out +=
+        u"<!--This is an automatically generated file.It will be read and overwritten. Do Not Edit! -->"_s +
+        kCrLf;
     out += u"<Title>Bookmarks</Title>"_s + kCrLf;
     out += u"<H1>Bookmarks ("_s + stamp.date + u", "_s + stamp.time + u")</H1>"_s + kCrLf;
 }

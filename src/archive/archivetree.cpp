@@ -399,8 +399,8 @@ bool ArchiveTree::appendChildren(QTreeWidgetItem* parent, const QList<QTreeWidge
     return true;
 }
 
-QTreeWidgetItem* ArchiveTree::insertAt(QTreeWidgetItem* parent, int row, const QString& key, const QString& text,
-                                       const QString& image)
+QTreeWidgetItem* ArchiveTree::insertAt(QTreeWidgetItem* parent, int row, const QString& key,
+                                       const QString& text, const QString& image)
 {
     QTreeWidgetItem* node = makeNode(key, text, image);
     if (!node)

@@ -48,10 +48,12 @@ public:
 
     // Adds a node; null (nothing added) when the key is empty or already in the tree,
     // or when the anchor is not a node of this tree. A null parent makes a top node.
-    QTreeWidgetItem* addChild(QTreeWidgetItem* parent, const QString& key, const QString& text, const QString& image);
+    QTreeWidgetItem* addChild(QTreeWidgetItem* parent, const QString& key, const QString& text,
+                              const QString& image);
     QTreeWidgetItem* addPrevious(QTreeWidgetItem* sibling, const QString& key, const QString& text,
                                  const QString& image);
-    QTreeWidgetItem* addNext(QTreeWidgetItem* sibling, const QString& key, const QString& text, const QString& image);
+    QTreeWidgetItem* addNext(QTreeWidgetItem* sibling, const QString& key, const QString& text,
+                             const QString& image);
 
     // Bulk building: a node that belongs to no tree yet. Its key counts as taken only
     // once it is attached with appendChildren(). Null when the key is empty or taken.

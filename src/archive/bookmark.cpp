@@ -2,8 +2,8 @@
 
 #include "core/codepage.h"
 
-void Bookmark::setPackedTexts(const QByteArray& texts, qsizetype offset, quint16 titelLength, quint16 urlLength,
-                              quint16 infoLength)
+void Bookmark::setPackedTexts(const QByteArray& texts, qsizetype offset, quint16 titelLength,
+                              quint16 urlLength, quint16 infoLength)
 {
     Q_ASSERT(offset >= 0 && offset + titelLength + urlLength + infoLength <= texts.size());
     m_packed = texts;

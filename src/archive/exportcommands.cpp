@@ -56,8 +56,7 @@ void ExportCommands::exportFolder(Format format, std::shared_ptr<const Thema> fo
     });
 }
 
-template <typename Write>
-void ExportCommands::run(Format format, bool wholeArchive, Write write)
+template <typename Write> void ExportCommands::run(Format format, bool wholeArchive, Write write)
 {
     FileDialogRequest request;
     request.title = dialogTitle(format, wholeArchive);

@@ -38,8 +38,7 @@ public:
     static QString dialogTitle(Format format, bool wholeArchive);
 
 private:
-    template <typename Write>
-    void run(Format format, bool wholeArchive, Write write);
+    template <typename Write> void run(Format format, bool wholeArchive, Write write);
 
     Frame& m_frame;
     QWidget* m_window;

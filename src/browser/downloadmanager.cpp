@@ -50,8 +50,8 @@ QString DownloadManager::safeFileName(const QString& suggested)
     QString clean;
     for (const QChar c : std::as_const(name)) {
         // Control characters and the characters no desktop file system takes.
-        if (c.unicode() < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
-            c == u'|')
+        if (c.unicode() < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
+            c == u'>' || c == u'|')
             clean += u'_';
         else
             clean += c;

@@ -75,7 +75,7 @@ private:
     {
         QPointer<DownloadItem> item;
         QString path;
-        QString shown; // last status text, so a 2 GB download does not repaint per packet
+        QString shown;      // last status text, so a 2 GB download does not repaint per packet
         bool quiet = false; // cancelled at the user's request: no message
     };
     Frame& m_frame;

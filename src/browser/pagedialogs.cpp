@@ -66,15 +66,18 @@ bool PageDialogs::prompt(QWidget* parent, PageState& state, const QString& host,
     return a.accepted;
 }
 
-bool PageDialogs::authenticate(QWidget* parent, const CredentialsRequest& request, QString* user, QString* password)
+bool PageDialogs::authenticate(QWidget* parent, const CredentialsRequest& request, QString* user,
+                               QString* password)
 {
     const FrameLock lock(m_frame);
     return m_frame.app().platform.credentials(parent, request, user, password);
 }
 
-bool PageDialogs::certificateError(QWidget* parent, const QString& host, const QString& description, bool overridable)
+bool PageDialogs::certificateError(QWidget* parent, const QString& host, const QString& description,
+                                   bool overridable)
 {
-    QString text = u"Die Verbindung zu „%1“ ist nicht sicher:\n%2\n\nDie Seite wurde nicht geladen."_s.arg(host, description);
+    QString text = u"Die Verbindung zu „%1“ ist nicht sicher:\n%2\n\nDie Seite wurde nicht geladen."_s.arg(
+        host, description);
     if (!overridable) {
         m_frame.message(parent, QMessageBox::Warning, text);
         return false;

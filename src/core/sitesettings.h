@@ -8,12 +8,21 @@ namespace sitesettings {
 
 // The maker's web site: caption and address of the frame's "?" menu entry, and a
 // bookmark of the default archive.
-inline QString makerSiteUrl() { return QStringLiteral("https://www.velkona.example/"); }
+inline QString makerSiteUrl()
+{
+    return QStringLiteral("https://www.velkona.example/");
+}
 
 // The maker's download page, a bookmark of the default archive.
-inline QString makerDownloadUrl() { return QStringLiteral("https://www.velkona.example/download/"); }
+inline QString makerDownloadUrl()
+{
+    return QStringLiteral("https://www.velkona.example/download/");
+}
 
 // The search engine a fresh installation uses for the Search button.
-inline QString defaultSearchEngine() { return QStringLiteral("https://duckduckgo.com/"); }
+inline QString defaultSearchEngine()
+{
+    return QStringLiteral("https://duckduckgo.com/");
+}
 
 } // namespace sitesettings

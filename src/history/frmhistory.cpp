@@ -25,7 +25,8 @@ using namespace Qt::Literals::StringLiterals;
 class HistoryGridModel : public QAbstractTableModel
 {
 public:
-    explicit HistoryGridModel(const HistoryTable& table, QObject* parent) : QAbstractTableModel(parent), m_table(table)
+    explicit HistoryGridModel(const HistoryTable& table, QObject* parent)
+        : QAbstractTableModel(parent), m_table(table)
     {
     }
 
@@ -202,7 +203,8 @@ void frmHistory::buildMenu()
     connect(item(sort, u"mn_SortDate"_s, u"nach &Datum"_s), &QAction::triggered, this,
             [this] { sortByColumn(HistoryTable::ColDate); });
     m_mnHistorie->addSeparator()->setObjectName(u"mn_tz2"_s);
-    connect(item(m_mnHistorie, u"mn_Schließen"_s, u"Schlie&ßen"_s), &QAction::triggered, this, &QWidget::close);
+    connect(item(m_mnHistorie, u"mn_Schließen"_s, u"Schlie&ßen"_s), &QAction::triggered, this,
+            &QWidget::close);
 }
 
 void frmHistory::Form_Load()
@@ -268,7 +270,7 @@ void frmHistory::FillGrid()
     applyWidths(historycolumns::initial(toTwips(m_grid->width())));
     SizeColumns();
     m_grid->selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::ClearAndSelect |
-                                                                          QItemSelectionModel::Rows);
+                                                                        QItemSelectionModel::Rows);
 }
 
 void frmHistory::sortByColumn(int col)

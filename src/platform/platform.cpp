@@ -84,8 +84,9 @@ QMessageBox::StandardButton escapeAnswer(QMessageBox::StandardButtons buttons)
 
 } // namespace
 
-QMessageBox::StandardButton Platform::messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                                 const QString& text, QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton Platform::messageBox(QWidget* parent, QMessageBox::Icon icon,
+                                                 const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton)
 {
     OwnedDialog<QMessageBox> box(icon, title, text, buttons, parent);
@@ -191,14 +192,15 @@ QList<DriveEntry> Platform::drives()
             continue;
         const QByteArray fs = v.fileSystemType();
         // Kernel and virtual file systems are not places a user browses.
-        static const QList<QByteArray> skip = {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2",
-                                               "securityfs", "debugfs", "tracefs", "pstore", "bpf", "mqueue",
-                                               "hugetlbfs", "configfs", "fusectl", "autofs", "binfmt_misc",
-                                               "overlay", "squashfs", "nsfs", "rpc_pipefs", "efivarfs"};
+        static const QList<QByteArray> skip = {
+            "proc",        "sysfs",   "devtmpfs", "devpts", "cgroup",     "cgroup2",  "securityfs", "debugfs",
+            "tracefs",     "pstore",  "bpf",      "mqueue", "hugetlbfs",  "configfs", "fusectl",    "autofs",
+            "binfmt_misc", "overlay", "squashfs", "nsfs",   "rpc_pipefs", "efivarfs"};
         if (skip.contains(fs))
             continue;
         if (v.rootPath().startsWith(u"/proc"_s) || v.rootPath().startsWith(u"/sys"_s) ||
-            v.rootPath().startsWith(u"/dev"_s) || v.rootPath().startsWith(u"/run"_s) || v.rootPath().startsWith(u"/snap/"_s))
+            v.rootPath().startsWith(u"/dev"_s) || v.rootPath().startsWith(u"/run"_s) ||
+            v.rootPath().startsWith(u"/snap/"_s))
             continue;
         out.append({v.rootPath(), v.displayName() == v.rootPath() ? QString() : v.displayName()});
     }

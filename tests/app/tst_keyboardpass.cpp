@@ -116,8 +116,8 @@ private Q_SLOTS:
     void windows_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char* w :
-             {"frame", "browser window", "empty browser window", "find bar", "history", "archive", "address check"})
+        for (const char* w : {"frame", "browser window", "empty browser window", "find bar", "history",
+                              "archive", "address check"})
             QTest::newRow(w) << QString::fromLatin1(w);
     }
     void windows()

@@ -223,9 +223,12 @@ private Q_SLOTS:
     void failedSaveIsReportedAndTheFrameStillCloses()
     {
         frame->CreateBrowser(QString());
-        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
+        filestore::setFaultHook(
+            [](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Rename; });
         bool lockedDuringBox = false;
-        fx->platform.onBox = [&](const ScriptedPlatform::ShownBox&) { lockedDuringBox = !fx->app.AcceptHandoff; };
+        fx->platform.onBox = [&](const ScriptedPlatform::ShownBox&) {
+            lockedDuringBox = !fx->app.AcceptHandoff;
+        };
         fx->app.AcceptHandoff = true;
         QVERIFY(frame->close());
         QCOMPARE(fx->platform.boxes.size(), 1);

@@ -190,35 +190,35 @@ private Q_SLOTS:
 
     void textFolderIsElevenLines()
     {
-        QCOMPARE(folderText(*news()), lines({"Thema: News", "", "Url-Titel: A", "Url: a", "Beschreibung: ", "",
-                                             "Url-Titel: B", "Url: b", "Beschreibung: ", "", ""}));
+        QCOMPARE(folderText(*news()), lines({"Thema: News", "", "Url-Titel: A", "Url: a", "Beschreibung: ",
+                                             "", "Url-Titel: B", "Url: b", "Beschreibung: ", "", ""}));
     }
 
     void textArchive()
     {
-        const auto a = archive({folder(u"Küche & <Bad>"_s, {{u"Tür €"_s, u"http://x/?a=1&b=2"_s, u"eins\r\nzwei\nω"_s}}),
-                                folder(u"Leer"_s, {}, false)});
+        const auto a =
+            archive({folder(u"Küche & <Bad>"_s, {{u"Tür €"_s, u"http://x/?a=1&b=2"_s, u"eins\r\nzwei\nω"_s}}),
+                     folder(u"Leer"_s, {}, false)});
         QCOMPARE(archiveText(a.get()),
                  lines({"Thema: K\xFC"
                         "che & <Bad>",
-                        "", "Url-Titel: T\xFCr \x80", "Url: http://x/?a=1&b=2", "Beschreibung: eins", "zwei\n?", "",
-                        "", "Thema: Leer", "", "", ""}));
+                        "", "Url-Titel: T\xFCr \x80", "Url: http://x/?a=1&b=2", "Beschreibung: eins",
+                        "zwei\n?", "", "", "Thema: Leer", "", "", ""}));
         QCOMPARE(archiveText(nullptr), QByteArray());
     }
 
     void htmlFolderIsFiveLines()
     {
-        QCOMPARE(folderHtml(*news()),
-                 lines({"<HTML><BODY>", "<H1>News</H1>", "<A HREF='a'>A</A><BR>", "<A HREF='b'>B</A><BR>",
-                        "</BODY></HTML>"}));
+        QCOMPARE(folderHtml(*news()), lines({"<HTML><BODY>", "<H1>News</H1>", "<A HREF='a'>A</A><BR>",
+                                             "<A HREF='b'>B</A><BR>", "</BODY></HTML>"}));
     }
 
     void htmlArchive()
     {
-        const auto a = archive({folder(u"Tom's \"Liste\""_s,
-                                       {{u"<b>Größe</b>"_s, u"http://x/?a=1&b='2'"_s, u"Info\r\n€ ω"_s},
-                                        {u"ohne"_s, u"u"_s, {}}}),
-                                folder(u"Leer"_s, {}, false)});
+        const auto a = archive(
+            {folder(u"Tom's \"Liste\""_s, {{u"<b>Größe</b>"_s, u"http://x/?a=1&b='2'"_s, u"Info\r\n€ ω"_s},
+                                           {u"ohne"_s, u"u"_s, {}}}),
+             folder(u"Leer"_s, {}, false)});
         QCOMPARE(archiveHtml(a.get()),
                  lines({"<HTML><TITLE></TITLE><BODY>", "<H1>Tom&#39;s &quot;Liste&quot;</H1>",
                         "<A HREF='http://x/?a=1&amp;b=&#39;2&#39;'>&lt;b&gt;Gr\xF6\xDF"
@@ -228,42 +228,46 @@ private Q_SLOTS:
 
     void netscapeArchive()
     {
-        const auto a = archive({folder(u"Küche & Co"_s,
-                                       {{u"A <1>"_s, u"http://a/?x=1&y=2"_s, u"erste\r\nzweite\r\n"_s},
-                                        {u"€ ω"_s, u"b"_s, {}}}),
-                                folder(u"Leer"_s, {}, false)});
-        QCOMPARE(archiveNetscape(a.get(), kStamp),
-                 lines({"<!DOCTYPE NETSCAPE-Bookmark-file-1>",
-                        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">",
-                        "<!--This is an automatically generated file.It will be read and overwritten. Do Not Edit! "
-                        "-->",
-                        "<Title>Bookmarks</Title>", "<H1>Bookmarks (3. Jan 2026, 07:05:09)</H1>", "<DL><p>",
-                        "<DT><H3 FOLDED ADD_DATE=\"1767423909\">K\xC3\xBC"
-                        "che &amp; Co</H3>",
-                        "<DL><p>",
-                        "<DT><A HREF=\"http://a/?x=1&amp;y=2\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
-                        "LAST_MODIFIED=\"1767423909\">A &lt;1&gt;</A>",
-                        "<DD>erste\r<BR>", "zweite\r</DD>",
-                        "<DT><A HREF=\"b\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
-                        "LAST_MODIFIED=\"1767423909\">\xE2\x82\xAC \xCF\x89</A>",
-                        "</DL><P>", "<DT><H3 FOLDED ADD_DATE=\"1767423909\">Leer</H3>", "<DL><p>", "</DL><P>",
-                        "</DL>"}));
+        const auto a =
+            archive({folder(u"Küche & Co"_s, {{u"A <1>"_s, u"http://a/?x=1&y=2"_s, u"erste\r\nzweite\r\n"_s},
+                                              {u"€ ω"_s, u"b"_s, {}}}),
+                     folder(u"Leer"_s, {}, false)});
+        QCOMPARE(
+            archiveNetscape(a.get(), kStamp),
+            lines(
+                {"<!DOCTYPE NETSCAPE-Bookmark-file-1>",
+                 "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">",
+                 "<!--This is an automatically generated file.It will be read and overwritten. Do Not Edit! "
+                 "-->",
+                 "<Title>Bookmarks</Title>", "<H1>Bookmarks (3. Jan 2026, 07:05:09)</H1>", "<DL><p>",
+                 "<DT><H3 FOLDED ADD_DATE=\"1767423909\">K\xC3\xBC"
+                 "che &amp; Co</H3>",
+                 "<DL><p>",
+                 "<DT><A HREF=\"http://a/?x=1&amp;y=2\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
+                 "LAST_MODIFIED=\"1767423909\">A &lt;1&gt;</A>",
+                 "<DD>erste\r<BR>", "zweite\r</DD>",
+                 "<DT><A HREF=\"b\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
+                 "LAST_MODIFIED=\"1767423909\">\xE2\x82\xAC \xCF\x89</A>",
+                 "</DL><P>", "<DT><H3 FOLDED ADD_DATE=\"1767423909\">Leer</H3>", "<DL><p>", "</DL><P>",
+                 "</DL>"}));
     }
 
     void netscapeFolder()
     {
-        QCOMPARE(folderNetscape(*news(), kStamp),
-                 lines({"<!DOCTYPE NETSCAPE-Bookmark-file-1>",
-                        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">",
-                        "<!--This is an automatically generated file.It will be read and overwritten. Do Not Edit! "
-                        "-->",
-                        "<Title>Bookmarks</Title>", "<H1>Bookmarks (3. Jan 2026, 07:05:09)</H1>",
-                        "<DT><H3 FOLDED ADD_DATE=\"1767423909\">News</H3>", "<DL><p>",
-                        "<DT><A HREF=\"a\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
-                        "LAST_MODIFIED=\"1767423909\">A</A>",
-                        "<DT><A HREF=\"b\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
-                        "LAST_MODIFIED=\"1767423909\">B</A>",
-                        "</DL><P>"}));
+        QCOMPARE(
+            folderNetscape(*news(), kStamp),
+            lines(
+                {"<!DOCTYPE NETSCAPE-Bookmark-file-1>",
+                 "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">",
+                 "<!--This is an automatically generated file.It will be read and overwritten. Do Not Edit! "
+                 "-->",
+                 "<Title>Bookmarks</Title>", "<H1>Bookmarks (3. Jan 2026, 07:05:09)</H1>",
+                 "<DT><H3 FOLDED ADD_DATE=\"1767423909\">News</H3>", "<DL><p>",
+                 "<DT><A HREF=\"a\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
+                 "LAST_MODIFIED=\"1767423909\">A</A>",
+                 "<DT><A HREF=\"b\" ADD_DATE=\"1767423909\" LAST_VISIT=\"1767423909\" "
+                 "LAST_MODIFIED=\"1767423909\">B</A>",
+                 "</DL><P>"}));
     }
 
     void stamp()
@@ -403,7 +407,8 @@ private Q_SLOTS:
         QTest::newRow("umlauts stay") << u"Größe €"_s << u"Größe €"_s << u"Größe €"_s;
         QTest::newRow("two lines") << u"eins\r\nzwei"_s << u"eins\r\nzwei"_s << u"eins\r<BR>\r\nzwei"_s;
         QTest::newRow("trailing break") << u"eins\r\n"_s << u"eins\r\n"_s << u"eins\r"_s;
-        QTest::newRow("two trailing breaks") << u"eins\r\n\r\n"_s << u"eins\r\n\r\n"_s << u"eins\r<BR>\r\n\r"_s;
+        QTest::newRow("two trailing breaks")
+            << u"eins\r\n\r\n"_s << u"eins\r\n\r\n"_s << u"eins\r<BR>\r\n\r"_s;
         QTest::newRow("lone LF and CR untouched") << u"a\nb\rc"_s << u"a\nb\rc"_s << u"a\nb\rc"_s;
         QTest::newRow("empty") << QString() << QString() << QString();
     }
@@ -420,10 +425,11 @@ private Q_SLOTS:
     // come back out of the file as an importer reads it.
     void netscapeReadsBackInImporter()
     {
-        const auto a = archive({folder(u"Reisen & <Ziele>"_s,
-                                       {{u"Berg & <Tal>"_s, u"http://a.example/?q=1&r=2"_s, u"Hütte\r\nam See"_s},
-                                        {u"Müller's \"Seite\""_s, u"http://b.example/"_s, {}}}),
-                                folder(u"Zweiter"_s, {{u"Ω"_s, u"file:///tmp/ä.html"_s, u"kurz"_s}})});
+        const auto a =
+            archive({folder(u"Reisen & <Ziele>"_s,
+                            {{u"Berg & <Tal>"_s, u"http://a.example/?q=1&r=2"_s, u"Hütte\r\nam See"_s},
+                             {u"Müller's \"Seite\""_s, u"http://b.example/"_s, {}}}),
+                     folder(u"Zweiter"_s, {{u"Ω"_s, u"file:///tmp/ä.html"_s, u"kurz"_s}})});
         const Imported in = importNetscape(archiveNetscape(a.get(), kStamp));
         QVERIFY(in.charsetUtf8);
         QCOMPARE(in.folders, (QStringList{u"Reisen & <Ziele>"_s, u"Zweiter"_s}));
@@ -490,7 +496,8 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("vorher");
         }
-        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Write; });
+        filestore::setFaultHook(
+            [](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Write; });
         const FileResult r = ExportDirText(*news(), path);
         QVERIFY(!r.ok);
         QVERIFY(r.error.contains(QDir::toNativeSeparators(path)));

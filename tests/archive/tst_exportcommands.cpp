@@ -82,13 +82,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filter");
         const QString txt = u"Text-Datei (*.txt)"_s, htm = u"HTML-Datei (*.htm *.html)"_s;
         QTest::newRow("mn_ExpTxt") << Format::Text << true << u"Archiv exportieren in Text Datei..."_s << txt;
-        QTest::newRow("mn_ExpHtml") << Format::Html << true << u"Archiv exportieren in HTML Datei..."_s << htm;
-        QTest::newRow("mn_ExpNetscapeHtml") << Format::Netscape << true
-                                            << u"Archiv exportieren in Netscape Bookmark Dateiformat"_s << htm;
-        QTest::newRow("mn_expdetText") << Format::Text << false << u"Ordner exportieren in Text Datei..."_s << txt;
-        QTest::newRow("mn_expdetHtml") << Format::Html << false << u"Ordner exportieren in HTML Datei..."_s << htm;
-        QTest::newRow("mn_expdetNetscapeHtml") << Format::Netscape << false
-                                               << u"Ordner exportieren in Netscape Bookmark Dateiformat"_s << htm;
+        QTest::newRow("mn_ExpHtml") << Format::Html << true << u"Archiv exportieren in HTML Datei..."_s
+                                    << htm;
+        QTest::newRow("mn_ExpNetscapeHtml")
+            << Format::Netscape << true << u"Archiv exportieren in Netscape Bookmark Dateiformat"_s << htm;
+        QTest::newRow("mn_expdetText")
+            << Format::Text << false << u"Ordner exportieren in Text Datei..."_s << txt;
+        QTest::newRow("mn_expdetHtml")
+            << Format::Html << false << u"Ordner exportieren in HTML Datei..."_s << htm;
+        QTest::newRow("mn_expdetNetscapeHtml")
+            << Format::Netscape << false << u"Ordner exportieren in Netscape Bookmark Dateiformat"_s << htm;
     }
     // Dialog, file, question; Yes shows the file in a new browser window.
     void commands()
@@ -134,7 +137,8 @@ private Q_SLOTS:
         QCOMPARE(box.title, u"Meldung"_s);
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(box.text, u"Der Export war erfolgreich, möchten Sie die Datei '"_s + path + u"' anzeigen ?"_s);
+        QCOMPARE(box.text,
+                 u"Der Export war erfolgreich, möchten Sie die Datei '"_s + path + u"' anzeigen ?"_s);
         QCOMPARE(e.lockedAtBox, QList<bool>{true});
         QVERIFY(!e.frame->locked);
         QCOMPARE(e.frame->opened, QStringList{path});
@@ -170,7 +174,8 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("vorher");
         }
-        filestore::setFaultHook([](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Flush; });
+        filestore::setFaultHook(
+            [](filestore::FileOp op, const QString&) { return op == filestore::FileOp::Flush; });
         e.fx.platform.fileAnswers = {path, QString()};
         e.run(Format::Netscape, false);
         QCOMPARE(e.fx.platform.boxes.size(), 1);

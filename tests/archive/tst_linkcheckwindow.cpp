@@ -264,9 +264,9 @@ private Q_SLOTS:
         QStringList archive;
         for (QAction* act : a.w->mn_Archive->actions())
             archive << (act->isSeparator() ? u"---"_s : act->text());
-        QCOMPARE(archive,
-                 (QStringList{u"&Laden"_s, u"&Speichern"_s, u"---"_s, u"&Exportieren"_s, u"&Importieren..."_s,
-                              u"---"_s, u"S&uchen..."_s, u"Adressen &prüfen..."_s, u"---"_s, u"Schlie&ßen"_s}));
+        QCOMPARE(archive, (QStringList{u"&Laden"_s, u"&Speichern"_s, u"---"_s, u"&Exportieren"_s,
+                                       u"&Importieren..."_s, u"---"_s, u"S&uchen..."_s,
+                                       u"Adressen &prüfen..."_s, u"---"_s, u"Schlie&ßen"_s}));
         QCOMPARE(a.w->mn_Ordner->actions().last(), a.w->mn_OrdnerPruefen);
         QCOMPARE(a.w->mn_OrdnerPruefen->text(), u"Ordner &prüfen..."_s);
         // Enabled for a folder with bookmarks only.

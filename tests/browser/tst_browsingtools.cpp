@@ -116,9 +116,10 @@ private Q_SLOTS:
         second->end(DownloadItem::State::Interrupted);
         QCOMPARE(f.fx.platform.boxes.size(), 2);
         QCOMPARE(f.fx.platform.boxes[0].title, u"Meldung"_s);
-        QCOMPARE(f.fx.platform.boxes[0].text, u"Der Download ist abgeschlossen:\n"_s + QDir::toNativeSeparators(a));
+        QCOMPARE(f.fx.platform.boxes[0].text,
+                 u"Der Download ist abgeschlossen:\n"_s + QDir::toNativeSeparators(a));
         QVERIFY(f.fx.platform.boxes[1].text.startsWith(u"Der Download von „"_s + QDir::toNativeSeparators(b) +
-                                                     u"“ ist fehlgeschlagen."_s));
+                                                       u"“ ist fehlgeschlagen."_s));
         QCOMPARE(f.fx.platform.boxes[1].icon, QMessageBox::Warning);
         QCOMPARE(f.frame->downloads().runningCount(), 0);
         QVERIFY(f.allLocked());
@@ -130,7 +131,8 @@ private Q_SLOTS:
         PageDialogs& d = f.frame->pageDialogs();
         QVERIFY(!d.permission(nullptr, u"http://a.test"_s, 1, u"Ihren Standort verwenden"_s));
         QCOMPARE(f.fx.platform.boxes.size(), 1);
-        QCOMPARE(f.fx.platform.boxes[0].text, u"Die Seite „http://a.test“ möchte Ihren Standort verwenden.\n\nErlauben?"_s);
+        QCOMPARE(f.fx.platform.boxes[0].text,
+                 u"Die Seite „http://a.test“ möchte Ihren Standort verwenden.\n\nErlauben?"_s);
         QCOMPARE(f.fx.platform.boxes[0].defaultButton, QMessageBox::No);
         QVERIFY(!d.permission(nullptr, u"http://a.test"_s, 1, u"Ihren Standort verwenden"_s));
         QCOMPARE(f.fx.platform.boxes.size(), 1);
@@ -176,7 +178,8 @@ private Q_SLOTS:
 
         f.fx.platform.pageDialogAnswers = {stop};
         QVERIFY(d.confirm(nullptr, page, u"a.test"_s, u"Sicher?"_s));
-        QCOMPARE(f.fx.platform.pageDialogs.last().suppressText, u"Weitere Dialoge dieser Seite unterdrücken"_s);
+        QCOMPARE(f.fx.platform.pageDialogs.last().suppressText,
+                 u"Weitere Dialoge dieser Seite unterdrücken"_s);
         QCOMPARE(f.fx.platform.pageDialogs.last().text, u"Die Seite „a.test“ meldet:\n\nSicher?"_s);
         const auto shown = f.fx.platform.pageDialogs.size();
         d.alert(nullptr, page, u"a.test"_s, u"noch einmal"_s);

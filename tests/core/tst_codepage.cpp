@@ -32,7 +32,8 @@ private Q_SLOTS:
         const QString got = codepage::decode(allBytes());
         QCOMPARE(got.size(), 256);
         for (int i = 0; i < 256; ++i)
-            QVERIFY2(got[i].unicode() == expected[i].unicode(), qPrintable(u"byte 0x%1"_s.arg(i, 2, 16, QChar(u'0'))));
+            QVERIFY2(got[i].unicode() == expected[i].unicode(),
+                     qPrintable(u"byte 0x%1"_s.arg(i, 2, 16, QChar(u'0'))));
     }
 
     void decodeFindsTheHighRangeAnywhere()
@@ -64,7 +65,8 @@ private Q_SLOTS:
             const QByteArray got = codepage::encode(QStringView(&ch, 1));
             const char expected = table.value(char16_t(c), '?');
             if (got != QByteArray(1, expected))
-                QFAIL(qPrintable(u"U+%1 gave %2"_s.arg(c, 4, 16, QChar(u'0')).arg(QString::fromLatin1(got.toHex()))));
+                QFAIL(qPrintable(
+                    u"U+%1 gave %2"_s.arg(c, 4, 16, QChar(u'0')).arg(QString::fromLatin1(got.toHex()))));
         }
     }
 
@@ -117,7 +119,8 @@ private Q_SLOTS:
         QTest::newRow("padded") << u"Ab"_s << QByteArray("Ab   ");
         QTest::newRow("exact") << u"Abcde"_s << QByteArray("Abcde");
         QTest::newRow("cut") << u"Abcdefg"_s << QByteArray("Abcde");
-        QTest::newRow("umlaut is one byte") << u"\u00E4\u00F6\u00FC\u00DF"_s << QByteArray("\xE4\xF6\xFC\xDF ");
+        QTest::newRow("umlaut is one byte")
+            << u"\u00E4\u00F6\u00FC\u00DF"_s << QByteArray("\xE4\xF6\xFC\xDF ");
         QTest::newRow("emoji counts once") << u"\U0001F600\U0001F600abcd"_s << QByteArray("??abc");
     }
     void textFieldPadsAndCuts()
@@ -152,7 +155,9 @@ private Q_SLOTS:
 
     void readerPastTheEndGivesFill()
     {
-        const QByteArray rec("\xFF\x7F" "ab", 4);
+        const QByteArray rec("\xFF\x7F"
+                             "ab",
+                             4);
         RecordReader r(rec, '\0');
         QCOMPARE(r.int16(), qint16(0x7FFF));
         QCOMPARE(r.text(4), u"ab"_s + QString(2, QChar(0)));

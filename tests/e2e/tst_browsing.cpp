@@ -24,7 +24,8 @@ constexpr int kWait = 20000;
 QByteArray page(const char* title, const char* body = "")
 {
     QByteArray head = title ? QByteArray("<title>") + title + "</title>" : QByteArray();
-    return "<!doctype html><html><head><meta charset=utf-8>" + head + "</head><body>" + body + "</body></html>";
+    return "<!doctype html><html><head><meta charset=utf-8>" + head + "</head><body>" + body +
+           "</body></html>";
 }
 } // namespace
 
@@ -121,7 +122,8 @@ private Q_SLOTS:
 
         runScript(w, u"window.open('/target', '_blank')"_s);
         QTRY_VERIFY_WITH_TIMEOUT(window(2) != nullptr, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(window(2)->brwWebBrowser()->LocationURL(), m_server.url(u"/target"_s), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(window(2)->brwWebBrowser()->LocationURL(), m_server.url(u"/target"_s),
+                                  kWait);
     }
 
     void oneHistoryEntryPerNavigation()
@@ -133,7 +135,8 @@ private Q_SLOTS:
         for (const QString& path : {u"/second"_s, u"/untitled"_s}) {
             w->cboAddress()->setEditText(m_server.url(path));
             QTest::keyClick(w->cboAddress()->lineEdit(), Qt::Key_Return);
-            QTRY_VERIFY_WITH_TIMEOUT(w->brwWebBrowser()->LocationURL() == m_server.url(path) && idle(w), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(w->brwWebBrowser()->LocationURL() == m_server.url(path) && idle(w),
+                                     kWait);
         }
         QTest::qWait(300);
         QCOMPARE(done.count(), 2);

@@ -56,7 +56,10 @@ struct Session : FrameFixture<MDIForm1>
         return w;
     }
     static WebEngineView* engine(frmBrowser* w) { return static_cast<WebEngineView*>(w->brwWebBrowser()); }
-    static bool loaded(frmBrowser* w) { return w->brwWebBrowser()->HasDocument() && !w->brwWebBrowser()->Busy(); }
+    static bool loaded(frmBrowser* w)
+    {
+        return w->brwWebBrowser()->HasDocument() && !w->brwWebBrowser()->Busy();
+    }
     static QVariant js(frmBrowser* w, const QString& script)
     {
         QVariant out;
@@ -70,7 +73,10 @@ struct Session : FrameFixture<MDIForm1>
             QTest::qWait(20);
         return out;
     }
-    static QString bodyText(frmBrowser* w) { return js(w, u"document.body ? document.body.innerText : ''"_s).toString(); }
+    static QString bodyText(frmBrowser* w)
+    {
+        return js(w, u"document.body ? document.body.innerText : ''"_s).toString();
+    }
 };
 
 LocalServer::Response html(const QByteArray& body, int status = 200, const QByteArray& reason = "OK")
@@ -114,7 +120,8 @@ private Q_SLOTS:
         QCOMPARE(s.fx.platform.fileDialogs.size(), 1);
         QCOMPARE(s.fx.platform.fileDialogs[0].fileName, u"bericht.txt"_s);
         QCOMPARE(s.fx.platform.boxes[0].title, u"Meldung"_s);
-        QVERIFY2(s.fx.platform.boxes[0].text.contains(u"abgeschlossen"_s), qPrintable(s.fx.platform.boxes[0].text));
+        QVERIFY2(s.fx.platform.boxes[0].text.contains(u"abgeschlossen"_s),
+                 qPrintable(s.fx.platform.boxes[0].text));
         QVERIFY(s.fx.platform.boxes[0].text.contains(QDir::toNativeSeparators(path)));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -139,7 +146,8 @@ private Q_SLOTS:
         server.handler = [](const LocalServer::Request& r) {
             if (r.headers.value("authorization") == "Basic " + QByteArray("anna:geheim 1").toBase64())
                 return html("<title>Intern</title><p>Willkommen im Bereich</p>");
-            LocalServer::Response no = html("<title>Nein</title><p>Zugang verweigert</p>", 401, "Unauthorized");
+            LocalServer::Response no =
+                html("<title>Nein</title><p>Zugang verweigert</p>", 401, "Unauthorized");
             no.headers << qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"Mitglieder\""));
             return no;
         };
@@ -147,7 +155,9 @@ private Q_SLOTS:
         if (answer)
             s.fx.platform.credentialAnswers << ScriptedPlatform::Credentials{u"anna"_s, u"geheim 1"_s};
         bool lockedDuringDialog = false;
-        s.fx.platform.onBox = [&](const ScriptedPlatform::ShownBox&) { lockedDuringDialog = !s.fx.app.AcceptHandoff; };
+        s.fx.platform.onBox = [&](const ScriptedPlatform::ShownBox&) {
+            lockedDuringDialog = !s.fx.app.AcceptHandoff;
+        };
 
         frmBrowser* w = s.open(server.url(u"/intern"_s));
         QTRY_VERIFY_WITH_TIMEOUT(s.fx.platform.credentialRequests.size() == 1, kWait);
@@ -165,9 +175,9 @@ private Q_SLOTS:
             QSKIP("openssl is not installed");
         QTemporaryDir keys;
         QProcess gen;
-        gen.start(openssl, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"2"_s,
-                            u"-subj"_s, u"/CN=127.0.0.1"_s, u"-keyout"_s, keys.filePath(u"k.pem"_s), u"-out"_s,
-                            keys.filePath(u"c.pem"_s)});
+        gen.start(openssl, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s,
+                            u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-keyout"_s, keys.filePath(u"k.pem"_s),
+                            u"-out"_s, keys.filePath(u"c.pem"_s)});
         QVERIFY(gen.waitForFinished(30000));
         QCOMPARE(gen.exitCode(), 0);
         QFile kf(keys.filePath(u"k.pem"_s)), cf(keys.filePath(u"c.pem"_s));
@@ -186,7 +196,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!s.fx.platform.boxes.isEmpty(), kWait);
         const ScriptedPlatform::ShownBox box = s.fx.platform.boxes[0];
         QCOMPARE(box.title, u"Meldung"_s);
-        QVERIFY2(box.text.contains(u"„127.0.0.1“"_s) && box.text.contains(u"nicht sicher"_s), qPrintable(box.text));
+        QVERIFY2(box.text.contains(u"„127.0.0.1“"_s) && box.text.contains(u"nicht sicher"_s),
+                 qPrintable(box.text));
         QVERIFY(box.text.contains(u"Zertifikat"_s));
         if (box.buttons & QMessageBox::Yes)
             QCOMPARE(box.defaultButton, QMessageBox::No);
@@ -256,7 +267,9 @@ private Q_SLOTS:
     {
         Session s;
         LocalServer server;
-        server.handler = [](const LocalServer::Request&) { return html("<title>Druck</title><h1>Zum Drucken</h1>"); };
+        server.handler = [](const LocalServer::Request&) {
+            return html("<title>Druck</title><h1>Zum Drucken</h1>");
+        };
         QVERIFY(server.start());
         QTemporaryDir out;
         const QString pdf = out.filePath(u"seite.pdf"_s);
@@ -281,8 +294,10 @@ private Q_SLOTS:
         Session s;
         LocalServer server;
         server.handler = [](const LocalServer::Request&) {
-            return html("<title>Video</title><body style='margin:0'><button id=b style='width:300px;height:200px'"
-                        " onclick='document.body.requestFullscreen(); document.body.requestFullscreen()'>Voll</button>");
+            return html(
+                "<title>Video</title><body style='margin:0'><button id=b style='width:300px;height:200px'"
+                " onclick='document.body.requestFullscreen(); "
+                "document.body.requestFullscreen()'>Voll</button>");
         };
         QVERIFY(server.start());
         frmBrowser* w = s.open(server.url(u"/"_s));

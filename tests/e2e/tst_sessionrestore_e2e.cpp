@@ -179,7 +179,8 @@ private Q_SLOTS:
         QFETCH(int, signal);
         QProcess* running = start({pages[1]});
         QVERIFY(running->waitForStarted(kWait));
-        QTRY_VERIFY_WITH_TIMEOUT(session() && session()->running && sessionAddresses().contains(pages[1]), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(session() && session()->running && sessionAddresses().contains(pages[1]),
+                                 kWait);
         QVERIFY(::kill(pid_t(running->processId()), signal) == 0);
         QVERIFY(running->waitForFinished(kWait));
         QCOMPARE(running->exitStatus(), QProcess::NormalExit);

@@ -25,16 +25,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QStringList>("visits");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("appended in order") << 50 << QStringList{u"A"_s, u"B"_s, u"C"_s}
-                                           << QStringList{u"A"_s, u"B"_s, u"C"_s};
-        QTest::newRow("revisit keeps place") << 50 << QStringList{u"A"_s, u"B"_s, u"C"_s, u"A"_s}
-                                             << QStringList{u"A"_s, u"B"_s, u"C"_s};
+        QTest::newRow("appended in order")
+            << 50 << QStringList{u"A"_s, u"B"_s, u"C"_s} << QStringList{u"A"_s, u"B"_s, u"C"_s};
+        QTest::newRow("revisit keeps place")
+            << 50 << QStringList{u"A"_s, u"B"_s, u"C"_s, u"A"_s} << QStringList{u"A"_s, u"B"_s, u"C"_s};
         QTest::newRow("case-sensitive") << 50 << QStringList{u"http://a/"_s, u"http://A/"_s}
                                         << QStringList{u"http://a/"_s, u"http://A/"_s};
-        QTest::newRow("oldest pushed out") << 3 << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s}
-                                           << QStringList{u"B"_s, u"C"_s, u"D"_s};
-        QTest::newRow("revisit at limit pushes nothing") << 3 << QStringList{u"A"_s, u"B"_s, u"C"_s, u"B"_s}
-                                                         << QStringList{u"A"_s, u"B"_s, u"C"_s};
+        QTest::newRow("oldest pushed out")
+            << 3 << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s} << QStringList{u"B"_s, u"C"_s, u"D"_s};
+        QTest::newRow("revisit at limit pushes nothing")
+            << 3 << QStringList{u"A"_s, u"B"_s, u"C"_s, u"B"_s} << QStringList{u"A"_s, u"B"_s, u"C"_s};
         QTest::newRow("zero records nothing") << 0 << QStringList{u"A"_s, u"B"_s} << QStringList{};
         QTest::newRow("negative records nothing") << -1 << QStringList{u"A"_s} << QStringList{};
         QTest::newRow("lowered limit keeps length")

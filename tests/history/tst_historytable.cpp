@@ -88,7 +88,8 @@ private Q_SLOTS:
                                << QStringList{u"C.DE"_s, u"c.de"_s, u"a.de"_s, u"B.de"_s};
         QTest::newRow("date") << int(HistoryTable::ColDate)
                               << QStringList{u"C.DE"_s, u"c.de"_s, u"B.de"_s, u"a.de"_s};
-        QTest::newRow("unknown column keeps order") << 7 << QStringList{u"C.DE"_s, u"c.de"_s, u"B.de"_s, u"a.de"_s};
+        QTest::newRow("unknown column keeps order")
+            << 7 << QStringList{u"C.DE"_s, u"c.de"_s, u"B.de"_s, u"a.de"_s};
     }
     void sorts()
     {

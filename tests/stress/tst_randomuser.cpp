@@ -54,15 +54,33 @@ struct Action
 };
 
 enum Kind {
-    MainMenu, ContextMenu, ToolbarButton, TypeAddress, DropOnFrame, DropOnAddress, DropOnTree, EngineFinish,
-    EngineNewWindow, CloseBrowser, ActivateBrowser, Resize, ArchiveOpen, ArchiveEdit, ArchiveContext, ArchiveClose,
-    HistoryOpen, HistoryUse, FileFault, ArchiveSearch, KindCount
+    MainMenu,
+    ContextMenu,
+    ToolbarButton,
+    TypeAddress,
+    DropOnFrame,
+    DropOnAddress,
+    DropOnTree,
+    EngineFinish,
+    EngineNewWindow,
+    CloseBrowser,
+    ActivateBrowser,
+    Resize,
+    ArchiveOpen,
+    ArchiveEdit,
+    ArchiveContext,
+    ArchiveClose,
+    HistoryOpen,
+    HistoryUse,
+    FileFault,
+    ArchiveSearch,
+    KindCount
 };
-const char* const kKindNames[] = {"MainMenu", "ContextMenu", "ToolbarButton", "TypeAddress", "DropOnFrame",
-                                  "DropOnAddress", "DropOnTree", "EngineFinish", "EngineNewWindow", "CloseBrowser",
-                                  "ActivateBrowser", "Resize", "ArchiveOpen", "ArchiveEdit", "ArchiveContext",
-                                  "ArchiveClose", "HistoryOpen", "HistoryUse", "FileFault",
-                                  "ArchiveSearch"};
+const char* const kKindNames[] = {"MainMenu",        "ContextMenu",   "ToolbarButton",   "TypeAddress",
+                                  "DropOnFrame",     "DropOnAddress", "DropOnTree",      "EngineFinish",
+                                  "EngineNewWindow", "CloseBrowser",  "ActivateBrowser", "Resize",
+                                  "ArchiveOpen",     "ArchiveEdit",   "ArchiveContext",  "ArchiveClose",
+                                  "HistoryOpen",     "HistoryUse",    "FileFault",       "ArchiveSearch"};
 
 // The platform layer answering at random: any button the box offers, a file name in
 // the program folder or a cancel.
@@ -73,8 +91,8 @@ public:
     QString folder;
     bool quiet = false; // answer every box with its default
 
-    QMessageBox::StandardButton messageBox(QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text,
-                                           QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton messageBox(QWidget*, QMessageBox::Icon icon, const QString& title,
+                                           const QString& text, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton) override
     {
         boxes << ShownBox{icon, title, text, buttons, defaultButton};
@@ -91,7 +109,8 @@ public:
     }
     QString pick()
     {
-        static const char* const names[] = {"", "export.txt", "export.htm", "Book.bkm", "Pref.mbp", "neu/x.htm"};
+        static const char* const names[] = {"",         "export.txt", "export.htm",
+                                            "Book.bkm", "Pref.mbp",   "neu/x.htm"};
         const QString n = QString::fromLatin1(names[rng.bounded(6)]);
         return n.isEmpty() ? QString() : folder + u'/' + n;
     }
@@ -209,9 +228,18 @@ struct Session
 
     static QString randomText(quint32 r)
     {
-        static const char16_t* const texts[] = {u"http://127.0.0.1/a",  u"127.0.0.1/b.html", u"Ordner", u"",
-                                               u"Äöü ß €", u"   ", u"file:///tmp", u"javascript:void(0)",
-                                               u"a|b@c>d", u"http://127.0.0.1/a", u"/etc/hostname", u"x"};
+        static const char16_t* const texts[] = {u"http://127.0.0.1/a",
+                                                u"127.0.0.1/b.html",
+                                                u"Ordner",
+                                                u"",
+                                                u"Äöü ß €",
+                                                u"   ",
+                                                u"file:///tmp",
+                                                u"javascript:void(0)",
+                                                u"a|b@c>d",
+                                                u"http://127.0.0.1/a",
+                                                u"/etc/hostname",
+                                                u"x"};
         QString t = QString::fromUtf16(texts[r % 12]);
         if ((r >> 8) % 5 == 0)
             t += QString(int((r >> 12) % 300), u'y');
@@ -229,8 +257,7 @@ struct Session
     }
     FakeWebView* viewOf(frmBrowser* b) const { return qobject_cast<FakeWebView*>(b->brwWebBrowser()); }
 
-    template <typename T>
-    static T pickFrom(const QList<T>& list, quint32 r)
+    template <typename T> static T pickFrom(const QList<T>& list, quint32 r)
     {
         return list.isEmpty() ? T() : list[int(r % quint32(list.size()))];
     }
@@ -285,7 +312,8 @@ struct Session
             break;
         case ToolbarButton:
             if (b) {
-                static const char16_t* const keys[] = {u"Back", u"Forward", u"Stop", u"Refresh", u"Home", u"Search"};
+                static const char16_t* const keys[] = {u"Back",    u"Forward", u"Stop",
+                                                       u"Refresh", u"Home",    u"Search"};
                 if ((r >> 4) % 7 == 6) {
                     if (QAction* e = pickFrom(b->driveMenu()->actions(), r >> 8))
                         b->tbToolBar_ButtonMenuClick(e);
@@ -302,7 +330,8 @@ struct Session
                 const QString text = randomText(r >> 4);
                 if (c->lineEdit()) {
                     c->lineEdit()->clear();
-                    if (text.size() < 40 && std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 128; }))
+                    if (text.size() < 40 &&
+                        std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 128; }))
                         QTest::keyClicks(c, text);
                     else
                         c->lineEdit()->insert(text);
@@ -370,14 +399,35 @@ struct Session
                 book->updateBookmarkMenu();
                 const QString text = randomText(r >> 12);
                 switch ((r >> 9) % 8) {
-                case 0: (void)book->AddDirToArchive(text.isEmpty() ? book->GetNewDirName() : text); break;
-                case 1: (void)book->AddBkmToArchive(text, u"http://127.0.0.1/"_s + text, text); break;
-                case 2: if (book->mn_DelOrdner->isEnabled()) book->mn_DelOrdner_Click(); break;
-                case 3: if (book->mn_Loeschen->isEnabled()) book->mn_Loeschen_Click(); break;
-                case 4: if (book->mn_Speichern->isEnabled()) book->mn_Speichern_Click(); break;
-                case 5: if (book->mn_Laden->isEnabled()) book->mn_Laden_Click(); break;
-                case 6: if (book->mn_Eigenschaften->isEnabled()) book->mn_Eigenschaften_Click(); break;
-                default: book->TreeView1_KeyPress(int((r >> 12) % 128)); break;
+                case 0:
+                    (void)book->AddDirToArchive(text.isEmpty() ? book->GetNewDirName() : text);
+                    break;
+                case 1:
+                    (void)book->AddBkmToArchive(text, u"http://127.0.0.1/"_s + text, text);
+                    break;
+                case 2:
+                    if (book->mn_DelOrdner->isEnabled())
+                        book->mn_DelOrdner_Click();
+                    break;
+                case 3:
+                    if (book->mn_Loeschen->isEnabled())
+                        book->mn_Loeschen_Click();
+                    break;
+                case 4:
+                    if (book->mn_Speichern->isEnabled())
+                        book->mn_Speichern_Click();
+                    break;
+                case 5:
+                    if (book->mn_Laden->isEnabled())
+                        book->mn_Laden_Click();
+                    break;
+                case 6:
+                    if (book->mn_Eigenschaften->isEnabled())
+                        book->mn_Eigenschaften_Click();
+                    break;
+                default:
+                    book->TreeView1_KeyPress(int((r >> 12) % 128));
+                    break;
                 }
             }
             break;
@@ -420,15 +470,21 @@ struct Session
                 if (!h || !h->isVisible())
                     continue;
                 switch ((r >> 4) % 4) {
-                case 0: h->sortByColumn(int((r >> 6) % 3)); break;
+                case 0:
+                    h->sortByColumn(int((r >> 6) % 3));
+                    break;
                 case 1:
                     if (h->Grid()->model() && h->Grid()->model()->rowCount() > 0) {
                         h->Grid()->selectRow(int((r >> 6) % quint32(h->Grid()->model()->rowCount())));
                         h->Grid_DblClick();
                     }
                     break;
-                case 2: h->resize(int(100 + (r >> 6) % 700), int(80 + (r >> 16) % 500)); break;
-                default: h->close(); break;
+                case 2:
+                    h->resize(int(100 + (r >> 6) % 700), int(80 + (r >> 16) % 500));
+                    break;
+                default:
+                    h->close();
+                    break;
                 }
             }
             break;
@@ -494,8 +550,8 @@ struct Session
             urls.insert(h.Url());
         }
         if (frame->colHistory().count() > historyPeak)
-            return u"history holds %1 entries, HistoryRows %2"_s.arg(frame->colHistory().count()).arg(
-                fx.app.AppPref->HistoryRows());
+            return u"history holds %1 entries, HistoryRows %2"_s.arg(frame->colHistory().count())
+                .arg(fx.app.AppPref->HistoryRows());
         if (frmBook* book = frmBook::instanceFor(*frame)) {
             QStringList tree;
             for (QTreeWidgetItem* n : book->TreeView1()->nodes()) {
@@ -508,12 +564,14 @@ struct Session
                     model << QString::number(t->Nr()) + u"@ "_s + t->DirName();
                     if (const auto bms = t->colBookmark()) {
                         for (const auto& bm : *bms)
-                            model << QString::number(t->Nr()) + u'@' + QString::number(bm->Nr()) + u' ' + bm->Titel();
+                            model << QString::number(t->Nr()) + u'@' + QString::number(bm->Nr()) + u' ' +
+                                         bm->Titel();
                     }
                 }
             }
             if (tree != model)
-                return u"archive tree [%1] differs from the model [%2]"_s.arg(tree.join(u", "_s), model.join(u", "_s));
+                return u"archive tree [%1] differs from the model [%2]"_s.arg(tree.join(u", "_s),
+                                                                              model.join(u", "_s));
             // A command never works on a node the user cannot see.
             if (const QTreeWidgetItem* sel = book->TreeView1()->selectedNode();
                 sel && book->isSearching() && book->TreeView1()->visualItemRect(sel).isNull())
@@ -531,7 +589,9 @@ struct Session
               menuItem(frame.get(), u"mn_Kaskadiert"_s), menuItem(frame.get(), u"mn_Aktivschließen"_s),
               menuItem(frame.get(), u"mn_Alleschließen"_s)}) {
             if (a->isEnabled() != any)
-                return u"%1 enabled %2 with %3 windows"_s.arg(a->objectName()).arg(a->isEnabled()).arg(list.size());
+                return u"%1 enabled %2 with %3 windows"_s.arg(a->objectName())
+                    .arg(a->isEnabled())
+                    .arg(list.size());
         }
         return {};
     }
@@ -610,11 +670,12 @@ private Q_SLOTS:
         // The offscreen platform says so each time a window is raised or grabs the
         // keyboard; hundreds of those would hide every other message.
         static QtMessageHandler previous = nullptr;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-            if (type == QtWarningMsg && msg.startsWith(u"This plugin does not support"_s))
-                return;
-            previous(type, ctx, msg);
-        });
+        previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+                if (type == QtWarningMsg && msg.startsWith(u"This plugin does not support"_s))
+                    return;
+                previous(type, ctx, msg);
+            });
     }
 
     void randomUser()
@@ -627,8 +688,9 @@ private Q_SLOTS:
         const qint64 maxActions = qEnvironmentVariableIsSet("TAMAREX_STRESS_ACTIONS")
                                       ? qEnvironmentVariableIntValue("TAMAREX_STRESS_ACTIONS")
                                       : std::numeric_limits<qint64>::max();
-        quint64 seed = qEnvironmentVariableIsSet("TAMAREX_SEED") ? quint64(qEnvironmentVariableIntValue("TAMAREX_SEED"))
-                                                                 : QRandomGenerator::global()->bounded(1u << 30);
+        quint64 seed = qEnvironmentVariableIsSet("TAMAREX_SEED")
+                           ? quint64(qEnvironmentVariableIntValue("TAMAREX_SEED"))
+                           : QRandomGenerator::global()->bounded(1u << 30);
         constexpr int kPerSession = 300;
         QElapsedTimer timer;
         timer.start();
@@ -645,18 +707,20 @@ private Q_SLOTS:
                 budget.start();
                 const QList<Action> shortest = shrink(actions.mid(0, failed + 1), budget);
                 const auto [i, e] = replay(shortest);
-                QFAIL(qPrintable(u"seed %1, step %2: %3\nshortest (%4 actions, fails with: %5):\n%6"_s.arg(seed)
-                                     .arg(failed)
-                                     .arg(error)
-                                     .arg(shortest.size())
-                                     .arg(i >= 0 ? e : u"no longer fails"_s)
-                                     .arg(describe(shortest))));
+                QFAIL(
+                    qPrintable(u"seed %1, step %2: %3\nshortest (%4 actions, fails with: %5):\n%6"_s.arg(seed)
+                                   .arg(failed)
+                                   .arg(error)
+                                   .arg(shortest.size())
+                                   .arg(i >= 0 ? e : u"no longer fails"_s)
+                                   .arg(describe(shortest))));
             }
             done += count;
             ++sessions;
             seed = (seed * 6364136223846793005ull + 1442695040888963407ull) >> 34;
         }
-        qInfo("%lld actions in %d sessions, seeds %s", done, sessions, qPrintable(seeds.mid(0, 5).join(u' ')));
+        qInfo("%lld actions in %d sessions, seeds %s", done, sessions,
+              qPrintable(seeds.mid(0, 5).join(u' ')));
     }
 };
 

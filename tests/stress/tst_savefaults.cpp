@@ -165,7 +165,6 @@ private Q_SLOTS:
             s.retry = [holder] { return (*holder)->SaveAllThema(); };
             return s;
         });
-
     }
 
     void everyOperationFails()
@@ -192,7 +191,8 @@ private Q_SLOTS:
         qInfo("%d file operations, each failed once", int(ops.size()));
 
         for (int i = 0; i < ops.size(); ++i) {
-            const QString what = u"failing operation %1 (%2 on %3)"_s.arg(i).arg(int(ops[i].first)).arg(ops[i].second);
+            const QString what =
+                u"failing operation %1 (%2 on %3)"_s.arg(i).arg(int(ops[i].first)).arg(ops[i].second);
             QTemporaryDir dir;
             Scenario s = factory();
             rec->failAt = -1;
@@ -218,7 +218,8 @@ private Q_SLOTS:
                 if (newFiles.contains(it.key()))
                     QVERIFY2(now.contains(it.key()), qPrintable(what + u": lost "_s + it.key()));
             }
-            if (now.value(u"Book.bkm"_s) == oldFiles.value(u"Book.bkm"_s) && oldFiles.contains(u"Book.bkm"_s)) {
+            if (now.value(u"Book.bkm"_s) == oldFiles.value(u"Book.bkm"_s) &&
+                oldFiles.contains(u"Book.bkm"_s)) {
                 for (auto it = oldFiles.cbegin(); it != oldFiles.cend(); ++it)
                     QVERIFY2(now.contains(it.key()), qPrintable(what + u": old index lost "_s + it.key()));
             }

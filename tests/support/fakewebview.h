@@ -47,8 +47,8 @@ public:
         printedTo = std::move(printer);
         Q_EMIT PrintFinished(printOk);
     }
-    int findMatches = 0;  // what FindText reports
-    bool printOk = true;  // what Print reports
+    int findMatches = 0; // what FindText reports
+    bool printOk = true; // what Print reports
     std::shared_ptr<QPrinter> printedTo;
 
     bool Busy() const override { return m_busy; }

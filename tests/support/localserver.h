@@ -37,7 +37,10 @@ public:
     bool start() { return listen(QHostAddress::LocalHost, 0); }
     QString url(const QString& path) const
     {
-        return QStringLiteral("%1://127.0.0.1:%2%3").arg(tls ? QStringLiteral("https") : QStringLiteral("http")).arg(serverPort()).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3")
+            .arg(tls ? QStringLiteral("https") : QStringLiteral("http"))
+            .arg(serverPort())
+            .arg(path);
     }
 
 protected:
@@ -48,7 +51,8 @@ protected:
             auto* ss = new QSslSocket(this);
             ss->setSocketDescriptor(fd);
             ss->setSslConfiguration(ssl);
-            QObject::connect(ss, &QSslSocket::sslErrors, ss, [ss](const QList<QSslError>&) { ss->ignoreSslErrors(); });
+            QObject::connect(ss, &QSslSocket::sslErrors, ss,
+                             [ss](const QList<QSslError>&) { ss->ignoreSslErrors(); });
             ss->startServerEncryption();
             s = ss;
         } else {
@@ -72,7 +76,8 @@ protected:
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const qsizetype colon = lines[i].indexOf(':');
                 if (colon > 0)
-                    r.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                    r.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                     lines[i].mid(colon + 1).trimmed());
             }
             requests << r;
             const Response a = handler ? handler(r) : Response{404, "Not Found", {}, {}};

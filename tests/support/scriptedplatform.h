@@ -25,7 +25,7 @@ public:
     std::function<void(const ShownBox&)> onBox;
 
     QList<FileDialogRequest> fileDialogs;
-    QStringList fileAnswers; // empty string = cancelled
+    QStringList fileAnswers;  // empty string = cancelled
     int fileFilterAnswer = 0; // 0: keep the request's filter index
     // Called while a file dialog "is shown", e.g. to check that the frame is locked.
     std::function<void(const FileDialogRequest&)> onFileDialog;
@@ -61,7 +61,8 @@ public:
     // are still recorded).
     bool realDialogs = false;
 
-    QList<DriveEntry> driveList = {{QStringLiteral("/"), QString()}, {QStringLiteral("/media/usb"), QStringLiteral("USB")}};
+    QList<DriveEntry> driveList = {{QStringLiteral("/"), QString()},
+                                   {QStringLiteral("/media/usb"), QStringLiteral("USB")}};
     QString clipboard;
 
     QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
