@@ -127,6 +127,9 @@ void frmBrowser::buildControls()
     m_driveMenu = new QMenu(this);
     m_driveMenu->setObjectName(u"DriveMenu"_s);
     connect(m_driveMenu, &QMenu::triggered, this, &frmBrowser::tbToolBar_ButtonMenuClick);
+    // The volumes are looked up when the menu first opens: a new window does not pay
+    // for asking the system about every mount.
+    connect(m_driveMenu, &QMenu::aboutToShow, this, &frmBrowser::fillDriveMenu, Qt::SingleShotConnection);
     auto* drive = new QAction(toolbarIcon("drive-harddisk", "drive"), u"Laufwerke"_s, this);
     drive->setObjectName(u"Drive"_s);
     drive->setData(u"Drive"_s);
@@ -215,7 +218,6 @@ void frmBrowser::Form_Load()
         ConfigureWebView();
         connectPageServices();
     }
-    fillDriveMenu();
     // A start address of a lone double quote cannot be cleaned and is loaded as it is.
     // It is the one address loaded before the user acts, into a page still blank: a
     // script address handed in from outside runs there, in no site.

@@ -7,6 +7,7 @@
 #include "support/windowinput.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -14,6 +15,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QWindow>
@@ -344,18 +346,34 @@ private Q_SLOTS:
 
     void driveMenu()
     {
-        fx->platform.driveList = {
-            {u"/"_s, QString()}, {u"/media/usb"_s, u"USB STICK"_s}, {u"/mnt/x"_s, QString()}};
+        fx->platform.driveList = {{u"/old"_s, QString()}};
         frmBrowser* w = open();
         FakeWebView* v = view(w);
-        QStringList texts;
-        for (QAction* a : w->driveMenu()->actions())
-            texts << (a->isSeparator() ? u"-"_s : a->text());
-        QCOMPARE(texts, (QStringList{u"/"_s, u"-"_s, u"/media/usb [USB STICK]"_s, u"-"_s, u"/mnt/x"_s}));
-
+        // The menu shows the volumes mounted when it is opened, not those of the window's start.
+        fx->platform.driveList = {
+            {u"/"_s, QString()}, {u"/media/usb"_s, u"USB STICK"_s}, {u"/mnt/x"_s, QString()}};
         fx->app.BlockNewWindow = false;
         v->calls.clear();
-        w->driveMenu()->actions().at(2)->trigger();
+        QMenu* menu = w->driveMenu();
+        bool popped = false;
+        QStringList texts;
+        // The menu runs its own loop: it is read and answered from within it.
+        QTimer::singleShot(0, this, [&] {
+            popped = QApplication::activePopupWidget() == menu;
+            for (QAction* a : menu->actions())
+                texts << (a->isSeparator() ? u"-"_s : a->text());
+            for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
+                QTest::keyClick(menu->windowHandle(), k);
+            if (menu->isVisible())
+                menu->close();
+        });
+        QWidget* arrow = w->tbToolBar()->widgetForAction(w->button(u"Drive"_s));
+        QVERIFY(arrow);
+        QWidget* top = arrow->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                          arrow->mapTo(top, QPoint(arrow->width() - 3, arrow->height() / 2)));
+        QVERIFY(popped);
+        QCOMPARE(texts, (QStringList{u"/"_s, u"-"_s, u"/media/usb [USB STICK]"_s, u"-"_s, u"/mnt/x"_s}));
         QCOMPARE(v->calls, QStringList{u"Navigate:/media/usb"_s});
         QVERIFY(fx->app.BlockNewWindow);
         QVERIFY(w->timerActive());
