@@ -1,5 +1,5 @@
-// The platform layer's contacts with the operating system itself: private folders
-// and who is at the other end of a local socket.
+// The platform layer's contacts with the operating system itself: private folders,
+// who is at the other end of a local socket, and the system's request to end.
 
 #include "platform/platform.h"
 
