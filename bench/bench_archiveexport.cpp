@@ -6,6 +6,7 @@
 #include "archive/archiveexport.h"
 #include "core/codepage.h"
 #include "core/filestore.h"
+#include "median.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -156,11 +157,7 @@ QByteArray floorNetscape(const Prepared& p)
     return out;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 // Hands the memory a round released back to the system, so that every round starts from
 // the same heap and none runs on pages the other side happened to leave in place.

@@ -11,6 +11,7 @@
 // block) while the floor's clock has stopped.
 
 #include "archive/bookmarkimport.h"
+#include "median.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -74,11 +75,7 @@ QByteArray buildFile()
     return out;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 // Both sides free the parsed document, a million small blocks. The allocator sorts
 // freed small blocks only when a larger block is next asked for: in the product that is

@@ -12,6 +12,7 @@
 #include "archivefiles.h"
 #include "core/codepage.h"
 #include "frame/appglobals.h"
+#include "median.h"
 #include "platform/platform.h"
 
 #include <QApplication>
@@ -35,11 +36,7 @@ constexpr int Rounds = 5;
 
 using bench::writeArchive;
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 // The floor: every text asked.
 int floorSearch(const Book& book, const QString& text)

@@ -12,6 +12,7 @@
 #include "archivefiles.h"
 #include "core/codepage.h"
 #include "frame/appglobals.h"
+#include "median.h"
 #include "platform/platform.h"
 
 #include <QApplication>
@@ -53,11 +54,7 @@ void releaseHeap()
 #endif
 }
 
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 // ---------------------------------------------------------------- the floor
 

@@ -10,6 +10,7 @@
 // local files present and missing) with the product's own time per address.
 
 #include "archive/linkcheck.h"
+#include "median.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -199,11 +200,7 @@ double productRun(const QStringList& addresses, int* problems = nullptr, double*
     return ms;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 } // namespace
 

@@ -3,6 +3,8 @@
 // a clean home, runtime folder and session bus for every start, watching and closing
 // X windows, and the proportional set size of a process tree.
 
+#include "median.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -543,13 +545,6 @@ inline int rendererCount(qint64 pid)
             ++n;
     }
     return n;
-}
-
-inline double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
 // The product runs from a copy in a folder of its own: its program folder (Pref.mbp,
