@@ -197,6 +197,10 @@ frmBrowser* MDIForm1::CreateBrowser(const QString& startUrl)
     w->tbToolBar()->setVisible(pref.Toolbar());
     w->show();
     w->PubResize();
+    // The page starts once the window stands where it stays: its view is made with the
+    // load, and made earlier it would be drawn, hidden and drawn again as the window
+    // area maximises the new window and takes the one before it back to its size.
+    w->LoadStartUrl();
     ++m_browserSeq;
     ++m_browserCount;
     const QString key = QString::number(m_browserSeq);

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -96,6 +97,18 @@ QList<SessionWindow> SessionKeeper::windows(int* active) const
 
 void SessionKeeper::update()
 {
+    // Windows change in bursts: a new one is shown, placed, maximised and activated, and
+    // the one before it restored, before the frame draws again. The list of all windows
+    // is taken once, when the burst is over.
+    if (m_updatePending)
+        return;
+    m_updatePending = true;
+    QTimer::singleShot(0, this, &SessionKeeper::takeWindows);
+}
+
+void SessionKeeper::takeWindows()
+{
+    m_updatePending = false;
     SessionStore* session = m_frame.app().AppSession.get();
     if (!session || m_held)
         return;
@@ -106,9 +119,12 @@ void SessionKeeper::update()
 
 void SessionKeeper::hold(bool on)
 {
+    // What changed before the windows are held still counts.
+    if (on && m_updatePending)
+        takeWindows();
     m_held = on;
     if (!on)
-        update();
+        takeWindows();
 }
 
 void SessionKeeper::restore(const QList<SessionWindow>& windows, int active)
@@ -152,7 +168,7 @@ FileResult SessionKeeper::begin()
                             u"Die Sitzung konnte nicht gespeichert werden.\n%1"_s.arg(error));
         });
     }
-    update();
+    takeWindows();
     return session->begin();
 }
 
@@ -161,6 +177,8 @@ void SessionKeeper::end()
     SessionStore* session = m_frame.app().AppSession.get();
     if (!session || !session->isRunning())
         return;
+    if (m_updatePending)
+        takeWindows();
     const bool told = session->writeFailing();
     const FileResult written = session->end();
     if (!written && !told)

@@ -23,7 +23,8 @@ public:
 
     // A window the frame has just created and shown.
     void watch(frmBrowser* window);
-    // The session learns the windows as they are now (a window left, moved, ...).
+    // The session learns the windows as they are once the events at hand are done (a
+    // window left, moved, ...).
     void update();
     // While the frame closes all its windows at exit, the session keeps them.
     void hold(bool on);
@@ -45,11 +46,14 @@ protected:
 
 private:
     void noteNormalGeometry(frmBrowser* window, bool placed = false);
+    // Tells the session the windows as they are now.
+    void takeWindows();
 
     MDIForm1& m_frame;
     // Pixels, each window's geometry while it was last neither minimised nor maximised
     // (none yet: an empty rectangle in the session).
     QHash<const QObject*, QRect> m_normal;
     bool m_held = false;
+    bool m_updatePending = false;
     bool m_failureConnected = false;
 };

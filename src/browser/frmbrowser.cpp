@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -62,14 +63,26 @@ private:
 
 // A desktop icon theme's icon where the theme has one, else the program's own. The bare
 // fallback theme (no desktop theme chosen) holds no toolbar icons: searching it for them
-// would cost a new window more than all its other controls.
+// would cost a new window more than all its other controls. Every window shares the
+// same icons, and with them the images drawn of them, as long as the theme stays.
 QIcon toolbarIcon(const char* themeName, const char* own)
 {
-    const QIcon mine(u":/icons/toolbar/"_s + QLatin1String(own) + u".svg"_s);
+    static QHash<QString, QIcon> made;
+    static QString madeFor;
     const QString theme = QIcon::themeName();
-    if (theme.isEmpty() || theme == QIcon::fallbackThemeName())
-        return mine;
-    return QIcon::fromTheme(QString::fromLatin1(themeName), mine);
+    if (theme != madeFor) {
+        made.clear();
+        madeFor = theme;
+    }
+    const QString key = QLatin1String(own);
+    if (const auto it = made.constFind(key); it != made.cend())
+        return *it;
+    const QIcon mine(u":/icons/toolbar/"_s + key + u".svg"_s);
+    const QIcon icon = theme.isEmpty() || theme == QIcon::fallbackThemeName()
+                           ? mine
+                           : QIcon::fromTheme(QString::fromLatin1(themeName), mine);
+    made.insert(key, icon);
+    return icon;
 }
 
 } // namespace
@@ -218,6 +231,13 @@ void frmBrowser::Form_Load()
         ConfigureWebView();
         connectPageServices();
     }
+}
+
+void frmBrowser::LoadStartUrl()
+{
+    if (m_startLoaded)
+        return;
+    m_startLoaded = true;
     // A start address of a lone double quote cannot be cleaned and is loaded as it is.
     // It is the one address loaded before the user acts, into a page still blank: a
     // script address handed in from outside runs there, in no site.

@@ -30,9 +30,12 @@ public:
     void setBrowserNr(qint32 v) { m_browserNr = v; }
     qint32 BrowserNr() const { return m_browserNr; }
 
-    // Creates the web view and starts loading StartUrl. Runs once; CreateBrowser calls
-    // it before it touches the window's controls.
+    // Creates the web view. Runs once; CreateBrowser calls it before it touches the
+    // window's controls.
     void Form_Load();
+    // Starts loading StartUrl, once: CreateBrowser calls it when the window shows in its
+    // place and size.
+    void LoadStartUrl();
     bool isLoaded() const { return m_loaded; }
     void Form_Activate();
     void PubResize() { Form_Resize(); }
@@ -100,6 +103,7 @@ private:
     QString m_startUrl;
     qint32 m_browserNr = 0;
     bool m_loaded = false;
+    bool m_startLoaded = false;
     bool m_unloaded = false;
     bool m_updatingAddressList = false;
     quint8 m_progressStep = 0;

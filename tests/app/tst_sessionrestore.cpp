@@ -323,7 +323,8 @@ private Q_SLOTS:
         a->setGeometry(10, 20, 300, 200);
         b->setGeometry(40, 50, 320, 240);
         frame->mdiArea()->setActiveSubWindow(b);
-        QCOMPARE(session.activeWindow(), 1);
+        // The session takes the windows once the events of a change are done.
+        QTRY_COMPARE(session.activeWindow(), 1);
         const QList<SessionWindow> two = {
             {u"http://a.test/weiter"_s, SessionWindow::Normal, toTwips(QRect(10, 20, 300, 200))},
             {u"http://b/"_s, SessionWindow::Normal, toTwips(QRect(40, 50, 320, 240))},
@@ -332,7 +333,7 @@ private Q_SLOTS:
         const QRect cNormal = c->geometry();
         frame->mdiArea()->setActiveSubWindow(c);
         c->showMaximized();
-        QCOMPARE(session.activeWindow(), 2);
+        QTRY_COMPARE(session.activeWindow(), 2);
         QCOMPARE(session.windows().size(), 3);
         QCOMPARE(session.windows()[2],
                  (SessionWindow{u"http://c/"_s, SessionWindow::Maximised, toTwips(cNormal)}));
@@ -340,8 +341,8 @@ private Q_SLOTS:
         // The maximised window closes: the next one takes its place, maximised, and
         // keeps its own geometry to return to.
         c->close();
+        QTRY_COMPARE(session.windows().size(), 2);
         const QList<SessionWindow> left = session.windows();
-        QCOMPARE(left.size(), 2);
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(left[i].address, two[i].address);
             QCOMPARE(left[i].geometry, two[i].geometry);
@@ -350,11 +351,15 @@ private Q_SLOTS:
         QTRY_COMPARE(SessionData::fromJson(fileBytes(sessionPath())).value_or(SessionData()).windows, left);
         const int current = session.activeWindow();
         QCOMPARE(frame->activeBrowser(), frame->colBrowser().value(current).second.data());
+        // A window moved just before the end is stored where it went.
+        a->setGeometry(15, 25, 300, 200);
+        QList<SessionWindow> last = left;
+        last[0].geometry = toTwips(QRect(15, 25, 300, 200));
         QVERIFY(frame->close());
         const std::optional<SessionData> ended = SessionData::fromJson(fileBytes(sessionPath()));
         QVERIFY(ended);
         QVERIFY(!ended->running);
-        QCOMPARE(ended->windows, left);
+        QCOMPARE(ended->windows, last);
         QCOMPARE(ended->active, current);
     }
 };

@@ -88,6 +88,8 @@ private Q_SLOTS:
         FakeWebView* v = view(w);
         QVERIFY(v->Busy());
         QVERIFY(w->separatorVisible());
+        // The toolbar places the indicator when the window's events are done.
+        QTRY_VERIFY(!w->ProgressBar1()->visibleRegion().isEmpty());
 
         QList<int> shown;
         for (int i = 0; i < 12; ++i) {

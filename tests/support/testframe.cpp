@@ -38,6 +38,7 @@ frmBrowser* TestFrame::CreateBrowser(const QString& startUrl)
     w->Form_Load();
     w->show();
     w->PubResize();
+    w->LoadStartUrl();
     w->setBrowserNr(++m_browserSeq);
     browsers << w;
     return w;
