@@ -193,13 +193,18 @@ frmBrowser* MDIForm1::CreateBrowser(const QString& startUrl)
     m_mdiArea->addSubWindow(w);
     connect(w, &QMdiSubWindow::windowStateChanged, this, &MDIForm1::updateCoveredWindows);
     w->Form_Load();
+    // The page's view is made with its load. Beside a maximised window, the new one is
+    // maximised in its place and the one before it taken back to its size: a view made
+    // before that would be drawn, hidden and drawn again, so the load waits until the
+    // window stands where it stays. Otherwise it starts at once and the engine works
+    // while the window is laid out (the start window).
+    const QMdiSubWindow* before = m_mdiArea->currentSubWindow();
+    if (!before || !before->isMaximized())
+        w->LoadStartUrl();
     w->picAddress()->setVisible(pref.Adresszeile());
     w->tbToolBar()->setVisible(pref.Toolbar());
     w->show();
     w->PubResize();
-    // The page starts once the window stands where it stays: its view is made with the
-    // load, and made earlier it would be drawn, hidden and drawn again as the window
-    // area maximises the new window and takes the one before it back to its size.
     w->LoadStartUrl();
     ++m_browserSeq;
     ++m_browserCount;

@@ -33,8 +33,7 @@ public:
     // Creates the web view. Runs once; CreateBrowser calls it before it touches the
     // window's controls.
     void Form_Load();
-    // Starts loading StartUrl, once: CreateBrowser calls it when the window shows in its
-    // place and size.
+    // Starts loading StartUrl; only the first call counts.
     void LoadStartUrl();
     bool isLoaded() const { return m_loaded; }
     void Form_Activate();
