@@ -245,9 +245,31 @@ bool frmEinstell::AreAddressesStorable()
     return true;
 }
 
+bool frmEinstell::IsMailClientStorable()
+{
+    // A command is no address: what the code page cannot hold has no other spelling,
+    // and a '?' in its place or a cut path would start something else.
+    const QString command = Text3->text();
+    QString problem;
+    if (!codepage::canHold(command))
+        problem = u"Die Angabe der E-Mail Anwendung enthält Zeichen, die die Einstellungen nicht "
+                  u"speichern können (%1). Bitte korrigieren Sie die Angabe der E-Mail Anwendung."_s.arg(
+                      codepage::unheldCharacters(command));
+    else if (command.size() > Prefer::TextWidth)
+        problem =
+            u"Die Angabe der E-Mail Anwendung ist zu lang: die Einstellungen speichern höchstens %1 "
+            u"Zeichen, es sind %2. Bitte kürzen Sie die Angabe der E-Mail Anwendung."_s.arg(Prefer::TextWidth)
+                .arg(command.size());
+    if (problem.isEmpty())
+        return true;
+    m_frame.message(this, QMessageBox::Warning, problem);
+    Text3->setFocus();
+    return false;
+}
+
 void frmEinstell::Save_Click()
 {
-    if (!AreAddressesStorable())
+    if (!AreAddressesStorable() || !IsMailClientStorable())
         return;
     Prefer* pref = m_frame.app().AppPref.get();
     const Prefer before = *pref;
@@ -318,8 +340,9 @@ void frmEinstell::Command2_Click()
     // Like the dialog component, a cancelled search leaves the last name in place.
     if (!chosen.isEmpty())
         m_commonDialogFileName = chosen;
+    // Shown whole, however long: OK says when the preferences cannot hold it.
     if (!m_commonDialogFileName.isEmpty())
-        Text3->setText(m_commonDialogFileName);
+        showWhole(Text3, m_commonDialogFileName);
 }
 
 bool frmEinstell::eventFilter(QObject* watched, QEvent* event)

@@ -47,6 +47,9 @@ public:
     // False, after telling the user, when the start page or the search engine cannot be
     // stored as the same address.
     bool AreAddressesStorable();
+    // False, after telling the user, when the mail command is longer than its field or
+    // holds characters the code page cannot.
+    bool IsMailClientStorable();
     void Quit_Click();
     void Standard_Click();
     void Command2_Click();

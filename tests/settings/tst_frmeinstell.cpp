@@ -306,8 +306,7 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(prefPath), expectedRecord(pref));
     }
 
-    // 200 characters of Windows-1252 text come back from the file as they went in;
-    // what the code page cannot hold becomes '?'.
+    // 200 characters of Windows-1252 text come back from the file as they went in.
     void textRoundTripsThroughTheFile()
     {
         const QString full = (u"äöüß€„Ÿ"_s).repeated(30).left(199) + u'x';
@@ -315,18 +314,57 @@ private Q_SLOTS:
         {
             frmEinstell d(*frame);
             d.Text1->setText(full);
-            d.Text3->setText(u"mail Ωπ"_s);
+            d.Text3->setText(u"mail äß€"_s);
             d.Save_Click();
         }
         const QByteArray bytes = fileBytes(prefPath);
         QCOMPARE(bytes.size(), 618);
         QCOMPARE(bytes.mid(14, 200),
                  (QByteArray("\xE4\xF6\xFC\xDF\x80\x84\x9F").repeated(30).left(199) + 'x'));
-        QCOMPARE(bytes.mid(414, 7), QByteArray("mail ??"));
+        QCOMPARE(bytes.mid(414, 9), QByteArray("mail \xE4\xDF\x80 "));
         fx->loadPref();
         frmEinstell d(*frame);
         QCOMPARE(d.Text1->text(), full);
-        QCOMPARE(d.Text3->text(), u"mail ??"_s);
+        QCOMPARE(d.Text3->text(), u"mail äß€"_s);
+    }
+
+    // The mail command has no other spelling: one the code page cannot hold, or longer
+    // than its field (a long path chosen in the file dialog), is refused, not changed.
+    void mailCommandIsStoredWholeOrRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("box"); // empty: stored
+        const QString tooLong = u"Die Angabe der E-Mail Anwendung ist zu lang: die Einstellungen speichern "
+                                u"höchstens 200 Zeichen, es sind %1. Bitte kürzen Sie die Angabe der "
+                                u"E-Mail Anwendung."_s;
+        QTest::newRow("200 characters") << u"/opt/"_s + QString(195, u'm') << QString();
+        QTest::newRow("201 characters") << u"/opt/"_s + QString(196, u'm') << tooLong.arg(201);
+        QTest::newRow("outside the code page")
+            << u"/home/жж/mail Ω"_s
+            << u"Die Angabe der E-Mail Anwendung enthält Zeichen, die die Einstellungen nicht speichern "
+               u"können (жΩ). Bitte korrigieren Sie die Angabe der E-Mail Anwendung."_s;
+    }
+    void mailCommandIsStoredWholeOrRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, box);
+        frmEinstell d(*frame);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        // Chosen in the file dialog, which the text box's limit does not cut.
+        fx->platform.fileAnswers = {command};
+        d.Command2_Click();
+        QCOMPARE(d.Text3->text(), command);
+        d.Text1->setFocus();
+        QTest::keyClick(d.windowHandle(), Qt::Key_Return);
+        QCOMPARE(fx->platform.boxes.isEmpty() ? QString() : fx->platform.boxes.last().text, box);
+        QCOMPARE(d.isVisible(), !box.isEmpty());
+        if (box.isEmpty()) {
+            QCOMPARE(fileBytes(prefPath).mid(414, 200), command.toLatin1());
+        } else {
+            QCOMPARE(d.focusWidget(), d.Text3);
+            QCOMPARE(fileBytes(prefPath), stored.bytes());
+        }
     }
 
     // An address is stored as the same address or not at all: percent-encoded where
