@@ -125,8 +125,16 @@ FileResult Prefer::LoadPref()
     const auto file = filestore::read(filePath(), RecordSize);
     if (!file.result)
         return file.result;
-    if (file.exists && fromRecord(file.data))
+    if (file.exists && fromRecord(file.data)) {
+        // A default start page whose address is longer than the field (a program folder
+        // deep below a name the code page cannot hold, percent-encoded) is stored cut,
+        // as much as the field takes; read back, it is the whole address again.
+        const QString wholeDefault = storable(m_lizenzPath);
+        if (m_homeUrl.size() == TextWidth && wholeDefault.size() > TextWidth &&
+            wholeDefault.startsWith(m_homeUrl))
+            m_homeUrl = wholeDefault;
         return FileResult::success();
+    }
 
     // Invalid or missing: start over with the defaults in a fresh 618-byte file. The
     // old file is replaced atomically instead of being deleted first.

@@ -287,6 +287,29 @@ private Q_SLOTS:
         QCOMPARE(QUrl(p.HomeUrl()).toLocalFile(), u"/home/\u044E\u0440\u0438\u0439/Tamarex/Lizenz.txt"_s);
     }
 
+    // Encoded longer than the field, the default start page is written as far as the
+    // field holds and read back whole; another address cut the same way stays cut.
+    void defaultStartPageLongerThanTheField()
+    {
+        const QString folder = u"/home/"_s + QString(40, u'\u0436') + u"/Tamarex"_s;
+        const QString lizenz = folder + u"/Lizenz.txt"_s;
+        Prefer p(m_dir.path(), lizenz);
+        QVERIFY(p.LoadPref());
+        const QString whole = p.HomeUrl();
+        QVERIFY(whole.size() > 200);
+        QCOMPARE(QUrl(whole).toLocalFile(), lizenz);
+        QCOMPARE(readAll(m_file).mid(14, 200), whole.left(200).toLatin1());
+        Prefer back(m_dir.path(), lizenz);
+        QVERIFY(back.LoadPref());
+        QCOMPARE(back.HomeUrl(), whole);
+        QVERIFY(back.SavePref());
+        QCOMPARE(readAll(m_file).mid(14, 200), whole.left(200).toLatin1());
+
+        Prefer elsewhere(m_dir.path(), u"/home/"_s + QString(40, u'\u044F') + u"/Tamarex/Lizenz.txt"_s);
+        QVERIFY(elsewhere.LoadPref());
+        QCOMPARE(elsewhere.HomeUrl(), whole.left(200));
+    }
+
     void failuresAreReported()
     {
         // A folder named Pref.mbp can be neither read nor replaced.
