@@ -3,6 +3,7 @@
 #include "browser/addresstext.h"
 #include "browser/downloadmanager.h"
 #include "browser/pagedialogs.h"
+#include "core/textutil.h"
 
 #include <QAction>
 #include <QAuthenticator>
@@ -227,7 +228,8 @@ private:
     bool m_sent = false;
 };
 
-// The page of a full-screen request, shown alone on the screen; Esc ends it.
+// The page of a full-screen request, shown alone on the screen; Esc ends it. The window
+// is called by the page's title, and the page is read as "Webseite", as in its window.
 class FullScreenWindow : public QWidget
 {
 public:
@@ -237,11 +239,18 @@ public:
         setAttribute(Qt::WA_DeleteOnClose, false);
         m_view = new QWebEngineView(this);
         m_view->setObjectName(u"engine"_s);
+        m_view->setAccessibleName(u"Webseite"_s);
+        m_view->installEventFilter(this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_view);
         m_view->setPage(page);
         setFocusProxy(m_view);
+        for (QWidget* child : m_view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            nameChild(child);
+        setWindowTitle(textutil::neutralTitle(page->title()));
+        connect(page, &QWebEnginePage::titleChanged, this,
+                [this](const QString& title) { setWindowTitle(textutil::neutralTitle(title)); });
         auto* leave = new QAction(this);
         leave->setObjectName(u"VollbildEnde"_s);
         leave->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -253,6 +262,12 @@ public:
     QWebEngineView* view() const { return m_view; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_view && event->type() == QEvent::ChildPolished)
+            nameChild(static_cast<QChildEvent*>(event)->child());
+        return QWidget::eventFilter(watched, event);
+    }
     void closeEvent(QCloseEvent* e) override
     {
         // Closing the window (window manager, Alt+F4) ends full screen like Esc.
@@ -262,6 +277,12 @@ protected:
     }
 
 private:
+    void nameChild(QObject* child)
+    {
+        if (auto* w = qobject_cast<QWidget*>(child); w && w->accessibleName().isEmpty())
+            w->setAccessibleName(m_view->accessibleName());
+    }
+
     QWebEngineView* m_view;
 };
 

@@ -313,6 +313,11 @@ private Q_SLOTS:
         QVERIFY(v->fullScreenWindow()->isFullScreen());
         QTRY_VERIFY_WITH_TIMEOUT(Session::js(w, u"document.fullscreenElement !== null"_s).toBool(), kWait);
         QVERIFY(QTest::qWaitForWindowActive(v->fullScreenWindow()));
+        // Called by the page in the task list, read as the page by assistive technology.
+        QCOMPARE(v->fullScreenWindow()->windowTitle(), u"Video"_s);
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    v->fullScreenWindow()->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Webseite"_s);
         QTest::keyClick(v->fullScreenWindow(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!v->isFullScreen(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!Session::js(w, u"document.fullscreenElement !== null"_s).toBool(), kWait);
