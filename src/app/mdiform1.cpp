@@ -372,6 +372,16 @@ void MDIForm1::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
+void MDIForm1::endBySystem()
+{
+    setUnattended();
+    // Nobody can answer the archive's closing question now; its changes are the user's
+    // work, kept rather than lost.
+    if (const FileResult saved = frmBook::saveFor(*this); !saved)
+        message(this, QMessageBox::Warning, u"Das Archiv konnte nicht gespeichert werden:\n"_s + saved.error);
+    Form_Unload();
+}
+
 void MDIForm1::Form_Unload()
 {
     if (m_unloaded)

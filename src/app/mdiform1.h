@@ -144,8 +144,9 @@ public:
     void Form_Load();
     void Form_Activate();
     // The end the system asks for (a logout, a shutdown): preferences and session are
-    // stored as when the frame closes, without asking anything.
-    void endBySystem() { Form_Unload(); }
+    // stored as when the frame closes, and the archive's changes as a Yes to its closing
+    // question stores them, without asking anything; failures go to stderr.
+    void endBySystem();
 
     // Everyday browsing commands of the active browser window, at the ends of "&Datei"
     // (print) and "E&xtras" (find, zoom).

@@ -3,6 +3,8 @@
 #include "frame/appglobals.h"
 #include "platform/platform.h"
 
+#include <cstdio>
+
 using namespace Qt::Literals::StringLiterals;
 
 FrameLock::FrameLock(Frame& frame) : m_frame(frame)
@@ -21,6 +23,13 @@ QMessageBox::StandardButton Frame::message(QWidget* parent, QMessageBox::Icon ic
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton)
 {
+    if (m_unattended) {
+        QString line = text;
+        line.replace(u'\n', u' ');
+        std::fprintf(stderr, "tamarex: %s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return defaultButton;
+    }
     const FrameLock lock(*this);
     return app().platform.messageBox(parent, icon, u"Meldung"_s, text, buttons, defaultButton);
 }

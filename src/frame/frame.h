@@ -56,10 +56,15 @@ public:
     QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                         QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
+    // While the system ends the program nobody is there to answer a box: from then on a
+    // message is one line on stderr and a question takes its default answer.
+    void setUnattended() { m_unattended = true; }
+    bool unattended() const { return m_unattended; }
 
 private:
     friend class FrameLock;
     int m_lockDepth = 0;
+    bool m_unattended = false;
 };
 
 // The frame locked for the lifetime of this object, around a modal dialog, a message

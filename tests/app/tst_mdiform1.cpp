@@ -2,6 +2,8 @@
 // the status bar and what the frame stores when it closes.
 
 #include "app/mdiform1.h"
+#include "archive/book.h"
+#include "archive/frmbook.h"
 #include "browser/frmbrowser.h"
 #include "core/filestore.h"
 #include "core/twips.h"
@@ -236,6 +238,39 @@ private Q_SLOTS:
         QVERIFY2(fx->platform.boxes[0].text.contains(u"Pref.mbp"_s), qPrintable(fx->platform.boxes[0].text));
         QVERIFY(lockedDuringBox);
         QVERIFY(frame->isHidden());
+    }
+
+    // A logout ends the program: nobody can answer the archive's question, so its
+    // changes are saved; what fails is told on stderr, never in a box nobody sees.
+    void systemEndKeepsArchiveChanges_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("saved") << false;
+        QTest::newRow("archive refuses") << true;
+    }
+    void systemEndKeepsArchiveChanges()
+    {
+        QFETCH(bool, failing);
+        frmBook* book = frmBook::showFor(*frame);
+        QVERIFY(book);
+        const int before = book->book().colThema()->Count();
+        QVERIFY(book->book().AddThema(u"Vor dem Abmelden"_s, before));
+        QVERIFY(book->IsArchiveEdit());
+        if (failing)
+            filestore::setFaultHook([](filestore::FileOp op, const QString& path) {
+                return op == filestore::FileOp::Rename && path.endsWith(u"Book.bkm"_s);
+            });
+        frame->endBySystem();
+        QVERIFY(fx->platform.boxes.isEmpty());
+        QVERIFY(frame->unattended());
+        filestore::setFaultHook({});
+        Book stored(fx->app.AppPath);
+        QVERIFY(stored.LoadAllThema().result);
+        QCOMPARE(stored.colThema()->Count(), failing ? before : before + 1);
+        if (!failing)
+            QCOMPARE(stored.colThema()->Item(before + 1)->DirName(), u"Vor dem Abmelden"_s);
+        // The preferences are stored either way.
+        QVERIFY(QFileInfo::exists(QDir(fx->app.AppPath).filePath(u"Pref.mbp"_s)));
     }
 };
 
