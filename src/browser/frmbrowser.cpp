@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHash>
@@ -69,6 +70,12 @@ QIcon toolbarIcon(const char* themeName, const char* own)
 {
     static QHash<QString, QIcon> made;
     static QString madeFor;
+    static bool dropsAtExit = false;
+    if (!dropsAtExit) {
+        dropsAtExit = true;
+        // Icons and their images go with the application, not after it.
+        qAddPostRoutine([] { made.clear(); });
+    }
     const QString theme = QIcon::themeName();
     if (theme != madeFor) {
         made.clear();
