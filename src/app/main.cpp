@@ -50,16 +50,19 @@ int main(int argc, char* argv[])
     app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
     app.warmUpWebView = &WebEngineView::warmUp;
 
-    // Asked to end by the system (a logout, a shutdown): the preferences and the session
-    // are stored as at a normal end, without the questions of closing the frame, so the
-    // next start does not take it for a crash. Asked during start-up, once it is done.
+    // Asked to end by the system (a logout, a shutdown): the preferences, the session and
+    // the archive's changes are stored as at a normal end, without the questions of
+    // closing the frame, so the next start does not take it for a crash. Then the event
+    // loop ends at once: quit() would first close every window, and a window that stays
+    // open (a save that failed) would keep the program running. Asked during start-up,
+    // once it is done.
     MDIForm1* shown = nullptr;
     bool endAsked = false;
     Platform::onTerminationRequest([&] {
         endAsked = true;
         if (shown) {
             shown->endBySystem();
-            QApplication::quit();
+            QCoreApplication::exit(0);
         }
     });
 

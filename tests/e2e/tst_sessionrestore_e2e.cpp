@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -61,6 +62,27 @@ class tst_sessionrestore_e2e : public QObject
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(program, args);
         return p;
+    }
+    // The shown X window of process `pid` whose caption matches `name`, as xdotool finds
+    // it (its search also reports windows of the process that do not match).
+    static QString windowOf(qint64 pid, const QString& name)
+    {
+        const auto run = [](const QStringList& args) {
+            QProcess p;
+            p.start(u"xdotool"_s, args);
+            return p.waitForFinished(kWait) && p.exitCode() == 0
+                       ? QString::fromUtf8(p.readAllStandardOutput())
+                       : QString();
+        };
+        const QRegularExpression wanted(name);
+        const QStringList found = run({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--pid"_s,
+                                       QString::number(pid), u"--name"_s, name})
+                                      .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& id : found) {
+            if (wanted.match(run({u"getwindowname"_s, id}).trimmed()).hasMatch())
+                return id;
+        }
+        return {};
     }
     std::optional<SessionData> session() const
     {
@@ -187,6 +209,41 @@ private Q_SLOTS:
         QCOMPARE(running->exitCode(), 0);
         QVERIFY(!session()->running);
         QVERIFY(sessionAddresses().contains(pages[1]));
+    }
+
+    // A logout while the archive window holds a folder the user has just made: the
+    // folder is in the archive files afterwards, and no question waited for an answer.
+    void endedBySystemKeepsArchiveChanges()
+    {
+        QProcess* running = start({pages[0]});
+        QVERIFY(running->waitForStarted(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(session() && session()->running && sessionAddresses().contains(pages[0]),
+                                 kWait);
+        const QString frame = windowOf(running->processId(), u"^Tamarex"_s);
+        QVERIFY(!frame.isEmpty());
+        QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, frame}));
+        QVERIFY(xdotool({u"key"_s, u"--delay"_s, u"80"_s, u"alt+x"_s, u"b"_s}));
+        const QString archive = windowOf(running->processId(), u"^Bookmark Archiv$"_s);
+        QVERIFY(!archive.isEmpty());
+        QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, archive}));
+        // The tree has the focus; Home selects the root, where the new folder goes.
+        QVERIFY(xdotool({u"key"_s, u"Home"_s}));
+        // "&Modifizieren", "&Ordner", "&Hinzufügen": the new folder's name is being edited.
+        QVERIFY(xdotool({u"key"_s, u"--delay"_s, u"120"_s, u"alt+m"_s, u"o"_s, u"h"_s}));
+        QTest::qWait(300);
+        QVERIFY(xdotool({u"key"_s, u"ctrl+a"_s}));
+        QVERIFY(xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"Vor dem Abmelden"_s}));
+        QVERIFY(xdotool({u"key"_s, u"Return"_s}));
+        QTest::qWait(300);
+
+        QVERIFY(::kill(pid_t(running->processId()), SIGTERM) == 0);
+        QVERIFY(running->waitForFinished(kWait));
+        QCOMPARE(running->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(running->exitCode(), 0);
+        QFile index(dir.filePath(u"Book.bkm"_s));
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        const QByteArray bytes = index.readAll();
+        QVERIFY2(bytes.contains("Vor dem Abmelden"), bytes.left(400).constData());
     }
 };
 
