@@ -1,6 +1,7 @@
 // Session restore with the real program: it opens three windows (one from its command
 // line, two handed over by further starts), is killed with SIGKILL, and the next start
-// asks in its own message box, answered with real keys, and brings the three back.
+// asks in its own message box, answered with real keys, and brings the three back. Ended
+// by the system instead, it stores its session and the archive's changes and exits.
 
 #include "app/appinit.h"
 #include "app/mdiform1.h"
@@ -226,15 +227,16 @@ private Q_SLOTS:
         const QString archive = windowOf(running->processId(), u"^Bookmark Archiv$"_s);
         QVERIFY(!archive.isEmpty());
         QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, archive}));
+        QTest::qWait(500);
         // The tree has the focus; Home selects the root, where the new folder goes.
         QVERIFY(xdotool({u"key"_s, u"Home"_s}));
         // "&Modifizieren", "&Ordner", "&Hinzufügen": the new folder's name is being edited.
         QVERIFY(xdotool({u"key"_s, u"--delay"_s, u"120"_s, u"alt+m"_s, u"o"_s, u"h"_s}));
-        QTest::qWait(300);
+        QTest::qWait(1000);
         QVERIFY(xdotool({u"key"_s, u"ctrl+a"_s}));
         QVERIFY(xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"Vor dem Abmelden"_s}));
         QVERIFY(xdotool({u"key"_s, u"Return"_s}));
-        QTest::qWait(300);
+        QTest::qWait(1000);
 
         QVERIFY(::kill(pid_t(running->processId()), SIGTERM) == 0);
         QVERIFY(running->waitForFinished(kWait));
@@ -243,7 +245,7 @@ private Q_SLOTS:
         QFile index(dir.filePath(u"Book.bkm"_s));
         QVERIFY(index.open(QIODevice::ReadOnly));
         const QByteArray bytes = index.readAll();
-        QVERIFY2(bytes.contains("Vor dem Abmelden"), bytes.left(400).constData());
+        QVERIFY2(bytes.contains("Vor dem Abmelden"), "Book.bkm holds no folder \"Vor dem Abmelden\"");
     }
 };
 
