@@ -374,11 +374,10 @@ void MDIForm1::closeEvent(QCloseEvent* event)
 
 void MDIForm1::endBySystem()
 {
+    // Nobody can answer now: the archive window's closing question takes its default,
+    // Yes, so its changes are saved; a save that fails is told on stderr.
     setUnattended();
-    // Nobody can answer the archive's closing question now; its changes are the user's
-    // work, kept rather than lost.
-    if (const FileResult saved = frmBook::saveFor(*this); !saved)
-        message(this, QMessageBox::Warning, u"Das Archiv konnte nicht gespeichert werden:\n"_s + saved.error);
+    (void)frmBook::closeFor(*this); // a window a failed save keeps open ends with the program
     Form_Unload();
 }
 

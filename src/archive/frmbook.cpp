@@ -126,14 +126,6 @@ bool frmBook::closeFor(Frame& frame)
     return !w || w->close();
 }
 
-FileResult frmBook::saveFor(Frame& frame)
-{
-    frmBook* w = instanceFor(frame);
-    if (!w || !w->IsArchiveEdit())
-        return FileResult::success();
-    return w->m_book->SaveAllThema();
-}
-
 void frmBook::Form_Load()
 {
     m_frame.setArchiveOpen(true);

@@ -19,7 +19,6 @@
 #include "archive/archivenode.h"
 #include "archive/book.h"
 #include "archive/hovermemo.h"
-#include "core/fileresult.h"
 
 #include <QBitArray>
 #include <QHash>
@@ -57,8 +56,6 @@ public:
     // Closes the frame's archive window, asking about unsaved changes. False when it
     // stays open (a save that failed), so the frame must stay open too.
     static bool closeFor(Frame& frame);
-    // Saves the changes of the frame's open archive window, if any, asking nothing.
-    static FileResult saveFor(Frame& frame);
 
     Frame& frame() const { return m_frame; }
     Book& book() const { return *m_book; }

@@ -70,12 +70,11 @@ QIcon toolbarIcon(const char* themeName, const char* own)
 {
     static QHash<QString, QIcon> made;
     static QString madeFor;
-    static bool dropsAtExit = false;
-    if (!dropsAtExit) {
-        dropsAtExit = true;
-        // Icons and their images go with the application, not after it.
+    // Icons and their images go with the application, not after it.
+    [[maybe_unused]] static const bool dropsAtExit = [] {
         qAddPostRoutine([] { made.clear(); });
-    }
+        return true;
+    }();
     const QString theme = QIcon::themeName();
     if (theme != madeFor) {
         made.clear();

@@ -26,6 +26,12 @@ QMessageBox::StandardButton Frame::message(QWidget* parent, QMessageBox::Icon ic
     if (m_unattended) {
         QString line = text;
         line.replace(u'\n', u' ');
+        // A question says which answer it took.
+        if (buttons != QMessageBox::StandardButtons(defaultButton))
+            line += defaultButton == QMessageBox::Yes  ? u" Ja"_s
+                    : defaultButton == QMessageBox::No ? u" Nein"_s
+                    : defaultButton == QMessageBox::Ok ? u" OK"_s
+                                                       : u" Abbrechen"_s;
         std::fprintf(stderr, "tamarex: %s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);
         return defaultButton;

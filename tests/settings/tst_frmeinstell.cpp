@@ -353,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         // Chosen in the file dialog, which the text box's limit does not cut.
         fx->platform.fileAnswers = {command};
-        d.Command2_Click();
+        QTest::mouseClick(windowinput::windowOf(&d), Qt::LeftButton, {}, d.Command2->mapTo(&d, QPoint(5, 5)));
         QCOMPARE(d.Text3->text(), command);
         d.Text1->setFocus();
         QTest::keyClick(d.windowHandle(), Qt::Key_Return);
