@@ -23,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolBar>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 
 #include <csignal>
@@ -121,7 +122,10 @@ class tst_realinput : public QObject
         frame->setGeometry(40, 40, 1000, 760);
         w = frame->browserByKey(u"1"_s);
         QVERIFY(w);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), kWait);
+        // Idle alone holds before the engine has even started the load; a navigation typed
+        // then would replace the start page in the Back list.
+        QWebEngineHistory* history = static_cast<WebEngineView*>(w->brwWebBrowser())->page()->history();
+        QTRY_VERIFY_WITH_TIMEOUT(history->currentItem().url() == QUrl(address) && idle(), kWait);
         frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frame.get()));
         QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(frame->winId())}));
