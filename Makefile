@@ -10,6 +10,8 @@ ARGS   ?=
 SANITIZE    ?= 1
 ASAN_LABELS ?= unit|gui|stress
 CTEST_ARGS  ?=
+# Empty: build everything. The sanitizer pass builds only the tests of its labels.
+BUILD_TARGETS ?=
 
 # Tests that need a real X display run under Xvfb when there is none.
 XRUN := $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1600x1000x24")
@@ -28,7 +30,7 @@ configure: deps
 	cmake --preset $(PRESET)
 
 build: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) $(if $(BUILD_TARGETS),--target tamarex $(BUILD_TARGETS))
 
 run: build
 	$(BUILD)/bin/tamarex $(ARGS)
@@ -36,7 +38,8 @@ run: build
 test: build
 	cd $(BUILD) && $(XRUN) ctest --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_ARGS)
 ifeq ($(PRESET)$(SANITIZE),default1)
-	TAMAREX_CRASH_KILLS=$${TAMAREX_CRASH_KILLS:-200} $(MAKE) test PRESET=asan CTEST_ARGS="-L '$(ASAN_LABELS)'"
+	TAMAREX_CRASH_KILLS=$${TAMAREX_CRASH_KILLS:-200} $(MAKE) test PRESET=asan CTEST_ARGS="-L '$(ASAN_LABELS)'" \
+	  BUILD_TARGETS="$(foreach l,$(subst |, ,$(ASAN_LABELS)),tamarex_tests_$(l))"
 endif
 
 test-asan:
