@@ -117,9 +117,17 @@ public:
                            const QString& info);
 
     // Writes the three texts into `bookmark` (its number stays) and marks the folder at
-    // position `folder`, where there is one, changed.
-    void UpdateBookmark(int folder, Bookmark& bookmark, const QString& titel, const QString& url,
-                        const QString& info);
+    // position `folder`, where there is one, changed. A new address the folder file
+    // could not hold whole (addressProblem) is refused with nothing changed; the reason
+    // is returned, in German for the user. Empty when done. The address the bookmark
+    // already has is never refused.
+    QString UpdateBookmark(int folder, Bookmark& bookmark, const QString& titel, const QString& url,
+                           const QString& info);
+
+    // Why `url` cannot become a bookmark's address: longer than the folder file's field
+    // once stored, or with characters it can hold in no equivalent form. A few words in
+    // German ("zu lang für das Archiv (…)"); empty when the address can be stored whole.
+    static QString addressProblem(const QString& url);
 
     // Removes the first bookmark numbered `nr` from the folder at position `folder`, if
     // it has one, and marks the folder changed either way. False, nothing changed, when

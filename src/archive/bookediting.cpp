@@ -114,9 +114,30 @@ EditResult Book::AddBookmark(int folder, int after, const QString& titel, const 
     return {position, nr, {}};
 }
 
-void Book::UpdateBookmark(int folder, Bookmark& bookmark, const QString& titel, const QString& url,
-                          const QString& info)
+QString Book::addressProblem(const QString& url)
 {
+    switch (codepage::fitAddress(url, archivefiles::UrlWidth)) {
+    case codepage::AddressFit::Fits:
+        break;
+    case codepage::AddressFit::Unencodable:
+        return u"enthält Zeichen, die das Archiv nicht speichern kann (%1)"_s.arg(
+            codepage::unheldCharacters(url));
+    case codepage::AddressFit::TooLong:
+        return u"zu lang für das Archiv (%1 Zeichen, höchstens %2)"_s
+            .arg(codepage::storableAddress(url).size())
+            .arg(archivefiles::UrlWidth);
+    }
+    return {};
+}
+
+QString Book::UpdateBookmark(int folder, Bookmark& bookmark, const QString& titel, const QString& url,
+                             const QString& info)
+{
+    // The folder file would cut the address, or hold another one: the old one stays.
+    if (url != bookmark.Url()) {
+        if (const QString problem = addressProblem(url); !problem.isEmpty())
+            return u"Die Adresse wurde nicht übernommen: "_s + problem + u'.';
+    }
     bookmark.setTitel(titel);
     bookmark.setUrl(storable(url));
     bookmark.setInfo(info);
@@ -124,6 +145,7 @@ void Book::UpdateBookmark(int folder, Bookmark& bookmark, const QString& titel, 
         thema->setIsEdit(true);
     m_isEdit = true;
     changed();
+    return {};
 }
 
 bool Book::RemoveBookmark(int folder, qint16 nr)

@@ -204,7 +204,12 @@ void frmBook::UpdateBookmark(Bookmark& bookmark, const QString& titel, const QSt
                              const QString& info)
 {
     QTreeWidgetItem* node = m_tree->selectedNode();
-    m_book->UpdateBookmark(folderPosition(node), bookmark, titel, url, info);
+    // The dialog refuses such an address before; should one still come, the user hears of it.
+    if (const QString refused = m_book->UpdateBookmark(folderPosition(node), bookmark, titel, url, info);
+        !refused.isEmpty()) {
+        message(QMessageBox::Warning, refused, QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
     if (node)
         node->setText(0, titel);
 }

@@ -357,6 +357,55 @@ private Q_SLOTS:
         QCOMPARE(editedFolders(book), 0);
     }
 
+    // A new address the folder file would cut or change is refused whole: the bookmark
+    // keeps all its texts, nothing is marked changed, and the reason comes back.
+    void updateBookmarkRefusesWhatCannotBeStored_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::addColumn<QString>("reason");
+        const QString moved = u"http://neu.test/pfad?"_s + QString(252, u'q'); // 273 characters
+        QTest::newRow("273 characters") << moved << QString()
+                                        << u"Die Adresse wurde nicht übernommen: zu lang für das Archiv (273 "
+                                           u"Zeichen, höchstens 200)."_s;
+        QTest::newRow("201 characters")
+            << u"http://a.test/"_s + QString(187, u'l') << QString() << u"(201 Zeichen, höchstens 200)"_s;
+        QTest::newRow("short, too long once encoded")
+            << u"http://a.test/"_s + QString(u"\U0001F600"_s).repeated(20) << QString()
+            << u"(254 Zeichen, höchstens 200)"_s;
+        QTest::newRow("no address") << u"nur \u2192 Text"_s << QString()
+                                    << u"enthält Zeichen, die das Archiv nicht speichern kann (\u2192)"_s;
+        QTest::newRow("200 characters") << u"http://a.test/"_s + QString(186, u'l')
+                                        << u"http://a.test/"_s + QString(186, u'l') << QString();
+        QTest::newRow("fits once encoded")
+            << u"http://a.test/\u041C"_s << u"http://a.test/%D0%9C"_s << QString();
+    }
+    void updateBookmarkRefusesWhatCannotBeStored()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, stored);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        Book book(dir.path());
+        book.setColThema(folders({u"A"_s}, 1));
+        const auto b = book.colThema()->Item(1)->colBookmark()->Item(1);
+        const QString oldUrl = b->Url();
+        const QString oldTitel = b->Titel();
+        const QString refused = book.UpdateBookmark(1, *b, u"Neu"_s, url, u"Info"_s);
+        if (stored.isEmpty()) {
+            QVERIFY2(refused.contains(reason), qPrintable(refused));
+            QCOMPARE(b->Url(), oldUrl);
+            QCOMPARE(b->Titel(), oldTitel);
+            QVERIFY(!book.IsEdit());
+            QCOMPARE(editedFolders(book), 0);
+        } else {
+            QCOMPARE(refused, QString());
+            QCOMPARE(b->Url(), stored);
+            QCOMPARE(b->Titel(), u"Neu"_s);
+            QVERIFY(book.IsEdit());
+        }
+    }
+
     void removeBookmark_data()
     {
         QTest::addColumn<QList<int>>("numbers"); // the folder's bookmarks
