@@ -5,28 +5,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Remembers nothing and hands out nothing: a check must neither send a cookie the user
-// collected nor take one home.
-class NoCookies : public QNetworkCookieJar
-{
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
 
 // The proxy the desktop or the environment names for each address. Asking the system
 // can cost more than the request itself (a proxy configuration script, say), so the
@@ -71,47 +58,89 @@ LinkOutcome fromStatus(int status)
         return outcome(LinkVerdict::NotFound, status);
     if (status == 401 || status == 403 || status == 407)
         return outcome(LinkVerdict::AccessDenied, status);
+    if (status == 429 || status == 503)
+        return outcome(LinkVerdict::Unavailable, status);
     if (status >= 500 && status < 600)
         return outcome(LinkVerdict::ServerError, status);
     return outcome(LinkVerdict::Rejected, status);
 }
 
-LinkOutcome fromNetworkError(QNetworkReply::NetworkError e)
+// Answers that servers mishandling HEAD give to it (400, 403, 404, 405, 501 and the
+// like): only GET tells. A request for credentials and "too many requests" are meant.
+bool askAgainWithGet(int status)
+{
+    return status == 501 ||
+           (status >= 400 && status < 500 && status != 401 && status != 407 && status != 429);
+}
+
+LinkOutcome networkError(const QString& detail)
+{
+    LinkOutcome o = outcome(LinkVerdict::NetworkError);
+    o.detail = detail;
+    return o;
+}
+
+LinkOutcome fromSocketError(QAbstractSocket::SocketError e, bool viaProxy)
 {
     switch (e) {
-    case QNetworkReply::HostNotFoundError:
-        return outcome(LinkVerdict::NameNotFound);
-    case QNetworkReply::ConnectionRefusedError:
-        return outcome(LinkVerdict::Refused);
-    case QNetworkReply::TimeoutError:
+    case QAbstractSocket::HostNotFoundError:
+        return viaProxy ? networkError(u"Proxy nicht erreichbar"_s) : outcome(LinkVerdict::NameNotFound);
+    case QAbstractSocket::ConnectionRefusedError:
+        return viaProxy ? networkError(u"Proxy nicht erreichbar"_s) : outcome(LinkVerdict::Refused);
+    case QAbstractSocket::SocketTimeoutError:
         return outcome(LinkVerdict::Timeout);
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return networkError(u"Sichere Verbindung gescheitert"_s);
+    case QAbstractSocket::RemoteHostClosedError:
+        return networkError(u"Verbindung vom Server getrennt"_s);
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyProtocolError:
+        return networkError(u"Proxy nicht erreichbar"_s);
     default:
-        break;
+        return networkError(u"Verbindungsfehler"_s);
     }
-    LinkOutcome o = outcome(LinkVerdict::NetworkError);
-    switch (e) {
-    case QNetworkReply::SslHandshakeFailedError:
-        o.detail = u"sichere Verbindung gescheitert"_s;
-        break;
-    case QNetworkReply::RemoteHostClosedError:
-        o.detail = u"Verbindung vom Server getrennt"_s;
-        break;
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        o.detail = u"Proxy nicht erreichbar"_s;
-        break;
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolInvalidOperationError:
-        o.detail = u"ungültige Antwort"_s;
-        break;
-    default:
-        o.detail = u"Verbindungsfehler"_s;
-        break;
+}
+
+// One answer's head: the status and the Location header. False while it is incomplete;
+// `invalid` when what came is no HTTP answer. Interim answers (1xx) are passed over.
+bool parseHead(QByteArray& head, int& status, QByteArray& location, bool& invalid)
+{
+    for (;;) {
+        qsizetype end = head.indexOf("\r\n\r\n");
+        qsizetype skip = 4;
+        if (const qsizetype lf = head.indexOf("\n\n"); lf >= 0 && (end < 0 || lf < end)) {
+            end = lf;
+            skip = 2;
+        }
+        if (end < 0) {
+            // A status line that is none is known as soon as its first bytes are in.
+            invalid = head.size() >= 5 && !head.startsWith("HTTP/");
+            return invalid;
+        }
+        const QList<QByteArray> lines = head.left(end).split('\n');
+        head.remove(0, end + skip);
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        bool ok = false;
+        status = first.value(1).toInt(&ok);
+        if (!first.value(0).startsWith("HTTP/") || !ok || status < 100 || status > 999) {
+            invalid = true;
+            return true;
+        }
+        if (status >= 100 && status < 200)
+            continue;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0 && lines[i].left(colon).trimmed().compare("location", Qt::CaseInsensitive) == 0)
+                location = lines[i].mid(colon + 1).trimmed();
+        }
+        return true;
     }
-    return o;
 }
 
 } // namespace
@@ -121,21 +150,23 @@ QString LinkOutcome::text() const
     const QString code = u" ("_s + QString::number(status) + u')';
     switch (verdict) {
     case LinkVerdict::Ok:
-        return u"in Ordnung"_s;
+        return u"In Ordnung"_s;
     case LinkVerdict::Moved:
-        return u"umgeleitet nach "_s + newAddress;
+        return u"Umgeleitet nach "_s + newAddress;
     case LinkVerdict::NotFound:
-        return u"nicht gefunden"_s + code;
+        return u"Nicht gefunden"_s + code;
     case LinkVerdict::AccessDenied:
         return u"Zugriff verweigert"_s + code;
     case LinkVerdict::Rejected:
-        return u"abgewiesen"_s + code;
+        return u"Abgewiesen"_s + code;
     case LinkVerdict::ServerError:
         return u"Serverfehler"_s + code;
+    case LinkVerdict::Unavailable:
+        return u"Vorübergehend nicht erreichbar"_s + code;
     case LinkVerdict::TooManyRedirects:
-        return u"zu viele Umleitungen"_s;
+        return u"Zu viele Umleitungen"_s;
     case LinkVerdict::Timeout:
-        return u"keine Antwort (Zeitüberschreitung)"_s;
+        return u"Keine Antwort (Zeitüberschreitung)"_s;
     case LinkVerdict::NameNotFound:
         return u"Name nicht gefunden"_s;
     case LinkVerdict::Refused:
@@ -145,7 +176,7 @@ QString LinkOutcome::text() const
     case LinkVerdict::FileMissing:
         return u"Datei fehlt"_s;
     case LinkVerdict::NotChecked:
-        return u"nicht geprüft"_s;
+        return u"Nicht geprüft"_s;
     }
     return {};
 }
@@ -153,13 +184,13 @@ QString LinkOutcome::text() const
 bool LinkOutcome::isDead() const
 {
     switch (verdict) {
-    case LinkVerdict::Ok:
-    case LinkVerdict::Moved:
-    case LinkVerdict::AccessDenied:
-    case LinkVerdict::NotChecked:
-        return false;
-    default:
+    case LinkVerdict::NotFound:
+    case LinkVerdict::NameNotFound:
+    case LinkVerdict::Refused:
+    case LinkVerdict::FileMissing:
         return true;
+    default:
+        return false;
     }
 }
 
@@ -189,16 +220,12 @@ bool LinkCheck::checkOffline(const QString& address, LinkOutcome& result)
     return true;
 }
 
-LinkCheck::LinkCheck(QObject* parent) : QObject(parent), m_nam(new QNetworkAccessManager(this))
+LinkCheck::LinkCheck(QObject* parent) : QObject(parent), m_proxies(std::make_unique<SystemProxy>())
 {
-    m_nam->setCookieJar(new NoCookies(m_nam));
-    m_nam->setProxyFactory(new SystemProxy);
-    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_deadline = new QTimer(this);
     m_deadline->setSingleShot(true);
     m_deadline->setTimerType(Qt::PreciseTimer);
     connect(m_deadline, &QTimer::timeout, this, &LinkCheck::expire);
-    // Not answering leaves the request without credentials: it ends with its 401 or 407.
 }
 
 LinkCheck::~LinkCheck()
@@ -210,18 +237,29 @@ void LinkCheck::cancel()
 {
     ++m_generation;
     for (Job* j : std::as_const(m_jobs)) {
-        dropReply(*j);
+        dropSocket(*j);
         delete j;
     }
     m_jobs.clear();
     for (const Host& h : std::as_const(m_hosts))
         qDeleteAll(h.redirected);
     m_deadline->stop();
-    m_byReply.clear();
     m_hosts.clear();
     m_hostOrder.clear();
     m_offline.clear();
     m_running = false;
+}
+
+QList<int> LinkCheck::underWay() const
+{
+    QList<int> out;
+    for (const Job* j : m_jobs)
+        out << j->index;
+    for (const Host& h : m_hosts) {
+        for (const Job* j : h.redirected)
+            out << j->index;
+    }
+    return out;
 }
 
 void LinkCheck::start(const QList<LinkCheckEntry>& entries)
@@ -361,65 +399,114 @@ void LinkCheck::expire()
 
 void LinkCheck::send(Job& j)
 {
-    QUrl url = j.url;
-    url.setUserInfo(QString()); // never a password from the address
-    QNetworkRequest r(url);
-    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    r.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    r.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    r.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("Tamarex/" TAMAREX_VERSION));
-    QNetworkReply* reply = j.useGet ? m_nam->get(r) : m_nam->head(r);
-    j.reply = reply;
-    m_byReply.insert(reply, &j);
-    if (j.useGet) {
-        reply->setReadBufferSize(1024); // the body is never read
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-                answered(reply);
-        });
+    const QUrl& url = j.url;
+    const bool tls = url.scheme() == u"https"_s;
+    const quint16 port = quint16(url.port(tls ? 443 : 80));
+    QNetworkProxy proxy(QNetworkProxy::NoProxy);
+    if (const QList<QNetworkProxy> found = m_proxies->queryProxy(QNetworkProxyQuery(url)); !found.isEmpty())
+        proxy = found.first();
+    if (proxy.type() == QNetworkProxy::DefaultProxy)
+        proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+    // Plain http through an HTTP proxy is asked of the proxy, naming the whole address;
+    // https goes through it as a tunnel, to the server itself.
+    j.viaProxy =
+        !tls && (proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy);
+    QTcpSocket* s = tls ? new QSslSocket(this) : new QTcpSocket(this);
+    s->setProxy(j.viaProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
+    s->setReadBufferSize(MaxHeadBytes);
+    j.socket = s;
+    j.head.clear();
+
+    QByteArray target;
+    if (j.viaProxy) {
+        target = url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+    } else {
+        target = url.path(QUrl::FullyEncoded).toLatin1();
+        if (target.isEmpty())
+            target = "/";
+        if (url.hasQuery())
+            target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
     }
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { answered(reply); });
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() != -1 && url.port() != (tls ? 443 : 80))
+        host += ':' + QByteArray::number(url.port());
+    // Never a password of the address, never a cookie: the request names the page alone.
+    const QByteArray request = (j.useGet ? "GET " : "HEAD ") + target + " HTTP/1.1\r\nHost: " + host +
+                               "\r\nUser-Agent: Tamarex/" TAMAREX_VERSION
+                               "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+    Job* jp = &j;
+    connect(s, &QAbstractSocket::errorOccurred, this,
+            [this, jp](QAbstractSocket::SocketError e) { failed(*jp, int(e)); });
+    connect(s, &QIODevice::readyRead, this, [this, jp] { received(*jp); });
+    if (tls) {
+        auto* ssl = static_cast<QSslSocket*>(s);
+        connect(ssl, &QSslSocket::encrypted, this, [ssl, request] { ssl->write(request); });
+        ssl->connectToHostEncrypted(url.host(), port);
+    } else {
+        connect(s, &QAbstractSocket::connected, this, [s, request] { s->write(request); });
+        if (j.viaProxy)
+            s->connectToHost(proxy.hostName(), proxy.port());
+        else
+            s->connectToHost(url.host(), port);
+    }
 }
 
-void LinkCheck::dropReply(Job& j)
+void LinkCheck::dropSocket(Job& j)
 {
-    if (QNetworkReply* r = j.reply) {
-        j.reply = nullptr;
-        m_byReply.remove(r);
-        r->disconnect(this);
-        if (r->isRunning())
-            r->abort();
-        r->deleteLater();
+    if (QTcpSocket* s = j.socket) {
+        j.socket = nullptr;
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
     }
 }
 
-void LinkCheck::answered(QNetworkReply* reply)
+void LinkCheck::received(Job& j)
 {
-    Job* jp = m_byReply.value(reply);
-    if (!jp)
+    QTcpSocket* s = j.socket;
+    if (!s)
         return;
-    Job& j = *jp;
-    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusValue.toInt();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant location = reply->header(QNetworkRequest::LocationHeader);
-    const QByteArray rawLocation = reply->rawHeader("Location");
-    dropReply(j);
+    j.head += s->read(MaxHeadBytes - j.head.size() + 1);
+    int status = 0;
+    QByteArray location;
+    bool invalid = false;
+    if (!parseHead(j.head, status, location, invalid)) {
+        if (j.head.size() <= MaxHeadBytes)
+            return;
+        invalid = true; // headers without end
+    }
+    if (invalid) {
+        finishJob(j, networkError(u"Ungültige Antwort"_s));
+        pump();
+        return;
+    }
+    answered(j, status, location);
+}
 
-    if (!statusValue.isValid() || status == 0) {
-        finishJob(j, fromNetworkError(error));
-    } else if (!j.useGet && (status == 405 || status == 501)) {
+void LinkCheck::failed(Job& j, int socketError)
+{
+    if (!j.socket)
+        return;
+    finishJob(j, fromSocketError(QAbstractSocket::SocketError(socketError), j.viaProxy));
+    pump();
+}
+
+void LinkCheck::answered(Job& j, int status, const QByteArray& location)
+{
+    // The head is all that is wanted: the connection goes before any body comes.
+    dropSocket(j);
+
+    if (!j.useGet && askAgainWithGet(status)) {
         j.useGet = true;
         send(j);
         return;
     } else if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
-        QUrl target = location.toUrl();
-        if (target.isEmpty())
-            target = QUrl::fromEncoded(rawLocation);
-        if (target.isEmpty()) {
+        QUrl target = QUrl::fromEncoded(location, QUrl::StrictMode);
+        if (!target.isValid())
+            target = QUrl(QString::fromUtf8(location), QUrl::TolerantMode);
+        if (location.isEmpty() || !target.isValid()) {
             finishJob(j, outcome(LinkVerdict::Rejected, status));
         } else if (++j.hops > MaxRedirects) {
             finishJob(j, outcome(LinkVerdict::TooManyRedirects, status));
@@ -454,7 +541,7 @@ void LinkCheck::answered(QNetworkReply* reply)
 
 void LinkCheck::finishJob(Job& j, const LinkOutcome& o)
 {
-    dropReply(j);
+    dropSocket(j);
     m_jobs.removeOne(&j);
     if (auto it = m_hosts.find(j.host); it != m_hosts.end())
         --it->running;

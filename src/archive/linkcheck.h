@@ -1,15 +1,22 @@
 #pragma once
 // Checks whether the addresses of bookmarks still lead anywhere. Web addresses are asked
-// for their headers only (HEAD, or GET aborted as soon as the headers are in where a
-// server refuses HEAD), redirects are followed by hand up to MaxRedirects so that a
-// permanent move can be offered as the bookmark's new address. No cookies and no
-// credentials are sent, the system proxy is used. File addresses and local paths are
-// looked up on disk; other schemes are left alone.
+// for their headers only: HEAD, confirmed with GET (closed as soon as the headers are
+// in) where an answer to HEAD is one that servers which mishandle HEAD give. Redirects
+// are followed by hand up to MaxRedirects so that a permanent move can be offered as the
+// bookmark's new address. No cookies and no credentials are sent, the system proxy is
+// used. File addresses and local paths are looked up on disk; other schemes are left
+// alone.
+//
+// The requests are written here on plain sockets in this thread, not through Qt's
+// network access manager: its one thread per manager parses headers without a limit,
+// so a single server sending headers without end held every other address up and went
+// on after the check. Here no answer's head may exceed MaxHeadBytes, a body is never
+// read, and every connection is closed when its answer is in.
 //
 // Bounded: at most maxRunning() requests at once and maxPerHost() to one host (a redirect
 // to another host waits there for a place), each address given timeoutMs() for all its
-// hops, waiting included. cancel() (and the destructor) aborts every
-// request at once, so nothing of a check is left running.
+// hops, waiting included, whatever the server does. cancel() (and the destructor) closes
+// every connection at once, so nothing of a check is left running.
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -18,8 +25,10 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <memory>
+
+class QNetworkProxyFactory;
+class QTcpSocket;
 class QTimer;
 
 struct LinkCheckEntry
@@ -32,10 +41,11 @@ struct LinkCheckEntry
 enum class LinkVerdict {
     Ok,               // answered 2xx, possibly after temporary redirects
     Moved,            // answered 2xx after a permanent redirect; newAddress holds where to
-    NotFound,         // 404, 410
+    NotFound,         // 404, 410, to GET as well
     AccessDenied,     // 401, 403, 407
     Rejected,         // any other answer that is no success
-    ServerError,      // 5xx
+    ServerError,      // 5xx but 503
+    Unavailable,      // 429, 503: the server asks to come back later
     TooManyRedirects, // more than MaxRedirects hops, a loop among them
     Timeout,          // no complete answer within the time per address
     NameNotFound,
@@ -52,11 +62,13 @@ struct LinkOutcome
     QString newAddress; // Moved: the address the permanent redirects lead to
     QString detail;     // NetworkError: what failed, in German
 
-    // What the user reads, e.g. "nicht gefunden (404)".
+    // What the user reads, e.g. "Nicht gefunden (404)".
     QString text() const;
     // Worth showing among the problems: everything but Ok and NotChecked.
     bool isProblem() const { return verdict != LinkVerdict::Ok && verdict != LinkVerdict::NotChecked; }
-    // The address leads nowhere a person could read it (a move or a locked door does).
+    // The address is gone for good: 404 or 410 to GET, a name that does not exist, a
+    // connection refused, a missing file. A server that is slow, busy, failing or odd
+    // says nothing about the page.
     bool isDead() const;
 };
 
@@ -65,6 +77,8 @@ class LinkCheck : public QObject
     Q_OBJECT
 public:
     static constexpr int MaxRedirects = 10;
+    // The most an answer's status line and headers may take; more is no valid answer.
+    static constexpr int MaxHeadBytes = 64 * 1024;
 
     explicit LinkCheck(QObject* parent = nullptr);
     ~LinkCheck() override;
@@ -90,6 +104,9 @@ public:
     int done() const { return m_done; }
     // Requests under way now.
     int requestsRunning() const { return int(m_jobs.size()); }
+    // The entries being asked now or waiting after a redirect for a place at another
+    // host, in the order they started.
+    QList<int> underWay() const;
 
     // The outcome for an address that needs no network (a file address, a local path,
     // a scheme that is not checked); false for an http or https address.
@@ -108,8 +125,10 @@ private:
         int hops = 0;
         bool useGet = false;
         bool permanentSoFar = true; // every hop up to now was permanent
+        bool viaProxy = false;      // the socket leads to an HTTP proxy, not to the server
         QUrl permanentTarget;
-        QNetworkReply* reply = nullptr;
+        QTcpSocket* socket = nullptr;
+        QByteArray head; // what has come of the answer so far
         QDeadlineTimer deadline;
     };
     struct Host
@@ -129,18 +148,19 @@ private:
     // Gives up the job's place at its host and queues it at `host`.
     void moveTo(Job& job, const QString& host);
     void send(Job& job);
-    void answered(QNetworkReply* reply);
+    void received(Job& job);
+    void failed(Job& job, int socketError);
+    void answered(Job& job, int status, const QByteArray& location);
     void finishJob(Job& job, const LinkOutcome& outcome);
-    void dropReply(Job& job);
+    void dropSocket(Job& job);
     void report(int index, const LinkOutcome& outcome);
 
-    QNetworkAccessManager* m_nam = nullptr;
+    std::unique_ptr<QNetworkProxyFactory> m_proxies;
     QList<LinkCheckEntry> m_entries;
     QList<int> m_offline; // entries answered without the network, not yet reported
     QHash<QString, Host> m_hosts;
     QList<QString> m_hostOrder; // hosts with entries still waiting, taken in turn
-    QHash<QNetworkReply*, Job*> m_byReply;
-    QList<Job*> m_jobs; // in the order they started, so the first runs out first
+    QList<Job*> m_jobs;         // in the order they started, so the first runs out first
     QTimer* m_deadline = nullptr;
     int m_done = 0;
     bool m_running = false;

@@ -4,6 +4,7 @@
 #include "archive/linkcheck.h"
 #include "testsite.h"
 
+#include <QAbstractSocket>
 #include <QDir>
 #include <QFile>
 #include <QNetworkReply>
@@ -52,6 +53,17 @@ Site::Answer answerFor(const Site::Request& r)
         return {500};
     if (p == "/503")
         return {503};
+    if (p == "/503later")
+        return {503, {{"Retry-After", "120"}}};
+    if (p == "/429")
+        return {429, {{"Retry-After", "Wed, 21 Oct 2037 07:28:00 GMT"}}};
+    if (p == "/410")
+        return {410};
+    // Servers that mishandle HEAD and answer GET properly.
+    if (p == "/head400" || p == "/head403" || p == "/head404")
+        return r.method == "HEAD" ? Site::Answer{p.right(3).toInt()} : Site::Answer{};
+    if (p == "/head404get403")
+        return {r.method == "HEAD" ? 404 : 403};
     if (p == "/403")
         return {403};
     if (p == "/nolocation")
@@ -110,55 +122,76 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("newAddress");
         QTest::addColumn<QByteArrayList>("methods"); // requests seen, in order
+        QTest::addColumn<bool>("dead");
 
         const QByteArrayList head{"HEAD"};
-        QTest::newRow("200") << u"<site>/ok"_s << u"in Ordnung"_s << QString() << head;
-        QTest::newRow("301") << u"<site>/301"_s << u"umgeleitet nach <site>/ok"_s << u"<site>/ok"_s
-                             << QByteArrayList{"HEAD", "HEAD"};
+        const QByteArrayList confirmed{"HEAD", "GET"};
+        QTest::newRow("200") << u"<site>/ok"_s << u"In Ordnung"_s << QString() << head << false;
+        QTest::newRow("301") << u"<site>/301"_s << u"Umgeleitet nach <site>/ok"_s << u"<site>/ok"_s
+                             << QByteArrayList{"HEAD", "HEAD"} << false;
         QTest::newRow("302 is no move")
-            << u"<site>/302"_s << u"in Ordnung"_s << QString() << QByteArrayList{"HEAD", "HEAD"};
-        QTest::newRow("308") << u"<site>/308"_s << u"umgeleitet nach <site>/ok"_s << u"<site>/ok"_s
-                             << QByteArrayList{"HEAD", "HEAD"};
+            << u"<site>/302"_s << u"In Ordnung"_s << QString() << QByteArrayList{"HEAD", "HEAD"} << false;
+        QTest::newRow("308") << u"<site>/308"_s << u"Umgeleitet nach <site>/ok"_s << u"<site>/ok"_s
+                             << QByteArrayList{"HEAD", "HEAD"} << false;
         QTest::newRow("301 then 302: the permanent part")
-            << u"<site>/301-302"_s << u"umgeleitet nach <site>/302"_s << u"<site>/302"_s
-            << QByteArrayList{"HEAD", "HEAD", "HEAD"};
+            << u"<site>/301-302"_s << u"Umgeleitet nach <site>/302"_s << u"<site>/302"_s
+            << QByteArrayList{"HEAD", "HEAD", "HEAD"} << false;
         QTest::newRow("302 then 301: nothing permanent")
-            << u"<site>/302-301"_s << u"in Ordnung"_s << QString() << QByteArrayList{"HEAD", "HEAD", "HEAD"};
-        QTest::newRow("301 to a dead end") << u"<site>/301-404"_s << u"nicht gefunden (404)"_s << QString()
-                                           << QByteArrayList{"HEAD", "HEAD"};
-        QTest::newRow("404") << u"<site>/missing"_s << u"nicht gefunden (404)"_s << QString() << head;
+            << u"<site>/302-301"_s << u"In Ordnung"_s << QString() << QByteArrayList{"HEAD", "HEAD", "HEAD"}
+            << false;
+        QTest::newRow("301 to a dead end") << u"<site>/301-404"_s << u"Nicht gefunden (404)"_s << QString()
+                                           << QByteArrayList{"HEAD", "HEAD", "GET"} << true;
+        QTest::newRow("404") << u"<site>/missing"_s << u"Nicht gefunden (404)"_s << QString() << confirmed
+                             << true;
+        QTest::newRow("410") << u"<site>/410"_s << u"Nicht gefunden (410)"_s << QString() << confirmed
+                             << true;
         QTest::newRow("405 for HEAD")
-            << u"<site>/headrefused"_s << u"in Ordnung"_s << QString() << QByteArrayList{"HEAD", "GET"};
+            << u"<site>/headrefused"_s << u"In Ordnung"_s << QString() << confirmed << false;
         QTest::newRow("501 for HEAD, body never sent")
-            << u"<site>/headunknown"_s << u"in Ordnung"_s << QString() << QByteArrayList{"HEAD", "GET"};
-        QTest::newRow("500") << u"<site>/500"_s << u"Serverfehler (500)"_s << QString() << head;
-        QTest::newRow("503") << u"<site>/503"_s << u"Serverfehler (503)"_s << QString() << head;
-        QTest::newRow("403") << u"<site>/403"_s << u"Zugriff verweigert (403)"_s << QString() << head;
+            << u"<site>/headunknown"_s << u"In Ordnung"_s << QString() << confirmed << false;
+        QTest::newRow("400 for HEAD")
+            << u"<site>/head400"_s << u"In Ordnung"_s << QString() << confirmed << false;
+        QTest::newRow("403 for HEAD")
+            << u"<site>/head403"_s << u"In Ordnung"_s << QString() << confirmed << false;
+        QTest::newRow("404 for HEAD")
+            << u"<site>/head404"_s << u"In Ordnung"_s << QString() << confirmed << false;
+        QTest::newRow("404 for HEAD, 403 for GET")
+            << u"<site>/head404get403"_s << u"Zugriff verweigert (403)"_s << QString() << confirmed << false;
+        QTest::newRow("500") << u"<site>/500"_s << u"Serverfehler (500)"_s << QString() << head << false;
+        QTest::newRow("503") << u"<site>/503"_s << u"Vorübergehend nicht erreichbar (503)"_s << QString()
+                             << head << false;
+        QTest::newRow("503, come back later")
+            << u"<site>/503later"_s << u"Vorübergehend nicht erreichbar (503)"_s << QString() << head
+            << false;
+        QTest::newRow("429") << u"<site>/429"_s << u"Vorübergehend nicht erreichbar (429)"_s << QString()
+                             << head << false;
+        QTest::newRow("403") << u"<site>/403"_s << u"Zugriff verweigert (403)"_s << QString() << confirmed
+                             << false;
         QTest::newRow("redirect without target")
-            << u"<site>/nolocation"_s << u"abgewiesen (302)"_s << QString() << head;
-        QTest::newRow("redirect loop") << u"<site>/loop"_s << u"zu viele Umleitungen"_s << QString()
-                                       << QByteArrayList(LinkCheck::MaxRedirects + 1, "HEAD");
+            << u"<site>/nolocation"_s << u"Abgewiesen (302)"_s << QString() << head << false;
+        QTest::newRow("redirect loop") << u"<site>/loop"_s << u"Zu viele Umleitungen"_s << QString()
+                                       << QByteArrayList(LinkCheck::MaxRedirects + 1, "HEAD") << false;
         QTest::newRow("HEAD answered with a length")
-            << u"<site>/slowbody"_s << u"in Ordnung"_s << QString() << head;
+            << u"<site>/slowbody"_s << u"In Ordnung"_s << QString() << head << false;
         QTest::newRow("accepts, never answers")
-            << u"<site>/silent"_s << u"keine Antwort (Zeitüberschreitung)"_s << QString() << head;
+            << u"<site>/silent"_s << u"Keine Antwort (Zeitüberschreitung)"_s << QString() << head << false;
         QTest::newRow("closed port") << u"<closed>"_s << u"Verbindung abgelehnt"_s << QString()
-                                     << QByteArrayList();
+                                     << QByteArrayList() << true;
         QTest::newRow("file present")
-            << u"<dir>/da.html"_s << u"in Ordnung"_s << QString() << QByteArrayList();
+            << u"<dir>/da.html"_s << u"In Ordnung"_s << QString() << QByteArrayList() << false;
         QTest::newRow("file missing")
-            << u"<dir>/weg.html"_s << u"Datei fehlt"_s << QString() << QByteArrayList();
+            << u"<dir>/weg.html"_s << u"Datei fehlt"_s << QString() << QByteArrayList() << true;
         QTest::newRow("file URL present")
-            << u"file://<dir>/da.html"_s << u"in Ordnung"_s << QString() << QByteArrayList();
+            << u"file://<dir>/da.html"_s << u"In Ordnung"_s << QString() << QByteArrayList() << false;
         QTest::newRow("file URL missing")
-            << u"file://<dir>/weg.html"_s << u"Datei fehlt"_s << QString() << QByteArrayList();
+            << u"file://<dir>/weg.html"_s << u"Datei fehlt"_s << QString() << QByteArrayList() << true;
         QTest::newRow("Windows path")
-            << u"C:\\Dokumente\\seite.htm"_s << u"Datei fehlt"_s << QString() << QByteArrayList();
-        QTest::newRow("ftp") << u"ftp://127.0.0.1/datei"_s << u"nicht geprüft"_s << QString()
-                             << QByteArrayList();
-        QTest::newRow("mailto") << u"mailto:jemand@example.org"_s << u"nicht geprüft"_s << QString()
-                                << QByteArrayList();
-        QTest::newRow("empty") << QString() << u"nicht geprüft"_s << QString() << QByteArrayList();
+            << u"C:\\Dokumente\\seite.htm"_s << u"Datei fehlt"_s << QString() << QByteArrayList() << true;
+        QTest::newRow("ftp") << u"ftp://127.0.0.1/datei"_s << u"Nicht geprüft"_s << QString()
+                             << QByteArrayList() << false;
+        QTest::newRow("mailto") << u"mailto:jemand@example.org"_s << u"Nicht geprüft"_s << QString()
+                                << QByteArrayList() << false;
+        QTest::newRow("empty") << QString() << u"Nicht geprüft"_s << QString() << QByteArrayList() << false;
     }
     void outcomes()
     {
@@ -166,6 +199,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, newAddress);
         QFETCH(QByteArrayList, methods);
+        QFETCH(bool, dead);
 
         Site site;
         site.handler = answerFor;
@@ -189,6 +223,7 @@ private Q_SLOTS:
         QVERIFY(run.finished);
         QCOMPARE(run.outcomes[0].text(), fill(text));
         QCOMPARE(run.outcomes[0].newAddress, fill(newAddress));
+        QCOMPARE(run.outcomes[0].isDead(), dead);
         QByteArrayList seen;
         for (const auto& r : site.requests)
             seen << r.method;
@@ -211,12 +246,12 @@ private Q_SLOTS:
         c.setTimeoutMs(500);
         const Run run = check(c, addresses);
         QVERIFY(run.finished);
-        const QStringList texts{u"in Ordnung"_s,
-                                u"nicht gefunden (404)"_s,
-                                u"umgeleitet nach "_s + site.url(u"/ok"_s),
-                                u"Serverfehler (503)"_s,
-                                u"keine Antwort (Zeitüberschreitung)"_s,
-                                u"in Ordnung"_s};
+        const QStringList texts{u"In Ordnung"_s,
+                                u"Nicht gefunden (404)"_s,
+                                u"Umgeleitet nach "_s + site.url(u"/ok"_s),
+                                u"Vorübergehend nicht erreichbar (503)"_s,
+                                u"Keine Antwort (Zeitüberschreitung)"_s,
+                                u"In Ordnung"_s};
         for (int i = 0; i < 30; ++i)
             QCOMPARE(run.outcomes[i].text(), texts[i % texts.size()]);
         QCOMPARE(c.done(), 30);
@@ -301,8 +336,8 @@ private Q_SLOTS:
         QCOMPARE(from.requests.size(), 5);
         QCOMPARE(to.requests.size(), 10);
         for (int i = 0; i < entries.size(); i += 2) {
-            QCOMPARE(outcomes[i].text(), u"umgeleitet nach "_s + QString::fromLatin1(target));
-            QCOMPARE(outcomes[i + 1].text(), u"in Ordnung"_s);
+            QCOMPARE(outcomes[i].text(), u"Umgeleitet nach "_s + QString::fromLatin1(target));
+            QCOMPARE(outcomes[i + 1].text(), u"In Ordnung"_s);
         }
     }
 
@@ -321,7 +356,7 @@ private Q_SLOTS:
         const Run run = check(c, addresses);
         QVERIFY(run.finished);
         for (const LinkOutcome& o : run.outcomes)
-            QCOMPARE(o.text(), u"keine Antwort (Zeitüberschreitung)"_s);
+            QCOMPARE(o.text(), u"Keine Antwort (Zeitüberschreitung)"_s);
         QCOMPARE(c.requestsRunning(), 0);
         QTRY_COMPARE(to.open(), 0);
     }
@@ -347,6 +382,7 @@ private Q_SLOTS:
         QCOMPARE(c->requestsRunning(), 0);
         QTRY_COMPARE(a.open() + b.open(), 0);
         QTRY_VERIFY(c->findChildren<QNetworkReply*>().isEmpty());
+        QTRY_VERIFY(c->findChildren<QAbstractSocket*>().isEmpty());
         QTest::qWait(50);
         QCOMPARE(checked.count(), 1);
         QCOMPARE(finished.count(), 0);
@@ -356,6 +392,44 @@ private Q_SLOTS:
         QTRY_COMPARE(a.open() + b.open(), 4);
         delete c;
         QTRY_COMPARE(a.open() + b.open(), 0);
+    }
+
+    // A server that misbehaves holds up only its own addresses, each until its own time
+    // runs out; the others are answered as ever, and once the check has ended no
+    // connection is left open and nothing of it runs.
+    void hostileServers_data()
+    {
+        QTest::addColumn<HostileSite::Kind>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("endless headers") << HostileSite::Kind::EndlessHeaders << u"Ungültige Antwort"_s;
+        QTest::newRow("one byte at a time")
+            << HostileSite::Kind::Drip << u"Keine Antwort (Zeitüberschreitung)"_s;
+        QTest::newRow("endless redirects")
+            << HostileSite::Kind::EndlessRedirects << u"Zu viele Umleitungen"_s;
+        QTest::newRow("huge body") << HostileSite::Kind::HugeBody << u"In Ordnung"_s;
+    }
+    void hostileServers()
+    {
+        QFETCH(HostileSite::Kind, kind);
+        QFETCH(QString, text);
+        HostileSite hostile(kind, u"127.0.0.3"_s, 100);
+        Site good(u"127.0.0.1"_s);
+        good.handler = answerFor;
+        QStringList addresses;
+        for (int i = 0; i < 4; ++i)
+            addresses << hostile.url(u"/%1"_s.arg(i)) << good.url(u"/ok"_s) << good.url(u"/missing"_s);
+        LinkCheck c;
+        c.setTimeoutMs(1500);
+        const Run run = check(c, addresses);
+        QVERIFY(run.finished);
+        for (int i = 0; i < addresses.size(); i += 3) {
+            QCOMPARE(run.outcomes[i].text(), text);
+            QCOMPARE(run.outcomes[i + 1].text(), u"In Ordnung"_s);
+            QCOMPARE(run.outcomes[i + 2].text(), u"Nicht gefunden (404)"_s);
+        }
+        QCOMPARE(c.requestsRunning(), 0);
+        QTRY_VERIFY(c.findChildren<QAbstractSocket*>().isEmpty());
+        QTRY_COMPARE(hostile.open(), 0);
     }
 
     // No cookie the server set and no password of the address is ever sent back.
