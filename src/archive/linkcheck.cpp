@@ -440,16 +440,18 @@ void LinkCheck::send(Job& j)
     connect(s, &QAbstractSocket::errorOccurred, this,
             [this, jp](QAbstractSocket::SocketError e) { failed(*jp, int(e)); });
     connect(s, &QIODevice::readyRead, this, [this, jp] { received(*jp); });
+    // Connecting from the event loop: a failure the socket reports at once then never
+    // runs into the middle of pump().
+    const QString connectTo = j.viaProxy ? proxy.hostName() : url.host();
+    const quint16 connectPort = j.viaProxy ? proxy.port() : port;
     if (tls) {
         auto* ssl = static_cast<QSslSocket*>(s);
         connect(ssl, &QSslSocket::encrypted, this, [ssl, request] { ssl->write(request); });
-        ssl->connectToHostEncrypted(url.host(), port);
+        QTimer::singleShot(
+            0, ssl, [ssl, connectTo, connectPort] { ssl->connectToHostEncrypted(connectTo, connectPort); });
     } else {
         connect(s, &QAbstractSocket::connected, this, [s, request] { s->write(request); });
-        if (j.viaProxy)
-            s->connectToHost(proxy.hostName(), proxy.port());
-        else
-            s->connectToHost(url.host(), port);
+        QTimer::singleShot(0, s, [s, connectTo, connectPort] { s->connectToHost(connectTo, connectPort); });
     }
 }
 
