@@ -271,14 +271,17 @@ QTreeWidgetItem* frmBook::makeFolderNode(const Thema& thema) const
     ArchiveTree::setTag(dir, dirTag);
     m_tree->setLabelEditable(dir, true);
     if (const auto bookmarks = thema.colBookmark()) {
+        const DeadMarks& dead = deadMarks();
         QList<QTreeWidgetItem*> children;
         children.reserve(bookmarks->Count());
         for (const auto& b : *bookmarks) {
-            const bool dead = !m_dead.isEmpty() && isMarkedDead(thema, *b);
-            QTreeWidgetItem* n =
-                m_tree->makeNode(numberedKey(prefix, b->Nr()), b->Titel(), dead ? deadImage() : urlTag);
+            const auto reason = dead.isEmpty() ? dead.cend() : dead.constFind({thema.Sequenz(), b->Url()});
+            QTreeWidgetItem* n = m_tree->makeNode(numberedKey(prefix, b->Nr()), b->Titel(),
+                                                  reason != dead.cend() ? deadImage() : urlTag);
             if (!n)
                 continue;
+            if (reason != dead.cend())
+                n->setToolTip(0, *reason);
             ArchiveTree::setTag(n, urlTag);
             children << n;
         }

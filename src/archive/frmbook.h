@@ -108,14 +108,16 @@ public:
 
     // The address check (frmLinkCheck): the open check window, or null.
     frmLinkCheck* linkCheckWindow() const;
-    // Shows `bookmark` of `folder` with the picture of a dead address until this window
-    // closes, across loads.
-    void markDead(const Thema& folder, const Bookmark& bookmark);
+    // Shows `bookmark` of `folder` with the picture of a dead address and `reason` as its
+    // tooltip, across loads and reopening the archive window, until the program ends.
+    void markDead(const Thema& folder, const Bookmark& bookmark, const QString& reason);
     bool isMarkedDead(const Thema& folder, const Bookmark& bookmark) const;
     // Ordinary edits of the archive, for bookmarks the check window names: the new
     // address in place of the old one, and deleting. False when the bookmark is no
-    // longer in the archive.
-    bool takeAddress(const std::shared_ptr<Thema>& folder, Bookmark& bookmark, const QString& url);
+    // longer in the archive, or when the archive cannot store the address whole (the
+    // reason then in `refused`).
+    bool takeAddress(const std::shared_ptr<Thema>& folder, Bookmark& bookmark, const QString& url,
+                     QString* refused = nullptr);
     bool removeBookmark(const std::shared_ptr<Thema>& folder, const Bookmark& bookmark);
     // Ctrl+F: the search field takes the keyboard, its text selected.
     void mn_Suchen_Click();
@@ -210,15 +212,17 @@ private:
     qint16 m_lastButton = 0;
     HoverMemo m_hover; // for MouseMove
     bool m_unloaded = false;
-    // The address check: its window, and the bookmarks it found dead by folder key and
-    // address, which survive a load renumbering the bookmarks.
+    // The address check: its window, and the bookmarks it found dead (by folder key and
+    // address, which survive a load renumbering the bookmarks) with the reason. Those are
+    // kept with the frame, so a reopened archive window shows them still.
     void checkAddresses(const QList<std::shared_ptr<Thema>>& folders);
     static const QString& deadImage();
     static QIcon deadIcon(const QIcon& link);
     int positionOf(const Thema& folder) const;
     void tellLinkCheck() const;
     QPointer<frmLinkCheck> m_linkCheck;
-    QSet<QPair<qint32, QString>> m_dead;
+    using DeadMarks = QHash<QPair<qint32, QString>, QString>;
+    DeadMarks& deadMarks() const;
     QString m_importFile; // the last file imported, where the next dialog starts
 
     // The search: the field, the filter with its folded texts, and what the tree showed

@@ -4,6 +4,7 @@
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
 #include "archive/frmlinkcheck.h"
+#include "frame/frame.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -83,16 +84,38 @@ void frmBook::checkAddresses(const QList<std::shared_ptr<Thema>>& folders)
     m_linkCheck->check(targets);
 }
 
-bool frmBook::isMarkedDead(const Thema& folder, const Bookmark& bookmark) const
+namespace {
+// Holds the dead marks beside the frame's window, which outlives the archive window.
+class DeadMarkStore : public QObject
 {
-    return m_dead.contains({folder.Sequenz(), bookmark.Url()});
+public:
+    explicit DeadMarkStore(QObject* parent) : QObject(parent) { setObjectName(u"deadMarks"_s); }
+    QHash<QPair<qint32, QString>, QString> marks;
+};
+} // namespace
+
+frmBook::DeadMarks& frmBook::deadMarks() const
+{
+    QWidget* owner = m_frame.widget();
+    auto* store =
+        dynamic_cast<DeadMarkStore*>(owner->findChild<QObject*>(u"deadMarks"_s, Qt::FindDirectChildrenOnly));
+    if (!store)
+        store = new DeadMarkStore(owner);
+    return store->marks;
 }
 
-void frmBook::markDead(const Thema& folder, const Bookmark& bookmark)
+bool frmBook::isMarkedDead(const Thema& folder, const Bookmark& bookmark) const
 {
-    m_dead.insert({folder.Sequenz(), bookmark.Url()});
-    if (QTreeWidgetItem* n = m_tree->nodeByKey(bookmarkKey(folder.Nr(), bookmark.Nr())))
+    return deadMarks().contains({folder.Sequenz(), bookmark.Url()});
+}
+
+void frmBook::markDead(const Thema& folder, const Bookmark& bookmark, const QString& reason)
+{
+    deadMarks().insert({folder.Sequenz(), bookmark.Url()}, reason);
+    if (QTreeWidgetItem* n = m_tree->nodeByKey(bookmarkKey(folder.Nr(), bookmark.Nr()))) {
         m_tree->setImage(n, deadImage());
+        n->setToolTip(0, reason);
+    }
 }
 
 int frmBook::positionOf(const Thema& folder) const
@@ -105,14 +128,22 @@ int frmBook::positionOf(const Thema& folder) const
     return 0;
 }
 
-bool frmBook::takeAddress(const std::shared_ptr<Thema>& folder, Bookmark& bookmark, const QString& url)
+bool frmBook::takeAddress(const std::shared_ptr<Thema>& folder, Bookmark& bookmark, const QString& url,
+                          QString* refused)
 {
     const int pos = positionOf(*folder);
     if (pos == 0 || GetBookmarkIdx(folder->colBookmark().get(), bookmark.Nr()) == 0)
         return false;
-    m_book->UpdateBookmark(pos, bookmark, bookmark.Titel(), url, bookmark.Info());
-    if (QTreeWidgetItem* n = m_tree->nodeByKey(bookmarkKey(folder->Nr(), bookmark.Nr())))
+    const QString problem = m_book->UpdateBookmark(pos, bookmark, bookmark.Titel(), url, bookmark.Info());
+    if (!problem.isEmpty()) {
+        if (refused)
+            *refused = problem;
+        return false;
+    }
+    if (QTreeWidgetItem* n = m_tree->nodeByKey(bookmarkKey(folder->Nr(), bookmark.Nr()))) {
         m_tree->setImage(n, tagOf(NodeKind::Bookmark));
+        n->setToolTip(0, QString());
+    }
     return true;
 }
 

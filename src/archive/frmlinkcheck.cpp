@@ -1,5 +1,6 @@
 #include "archive/frmlinkcheck.h"
 
+#include "archive/book.h"
 #include "archive/frmbook.h"
 #include "frame/appglobals.h"
 #include "frame/frame.h"
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,6 +30,18 @@ namespace {
 enum Column { FolderColumn, TitleColumn, AddressColumn, ResultColumn };
 constexpr int RowRole = Qt::UserRole + 1;     // on the folder cell: the row of m_rows
 constexpr int ProblemRole = Qt::UserRole + 2; // on the folder cell: shown among the problems
+constexpr int ShownWaiting = 3;               // addresses the status line names while it waits
+
+QLocale german()
+{
+    return QLocale(QLocale::German, QLocale::Germany);
+}
+
+// "1 Adresse", "1.204 Adressen".
+QString counted(int n, const QString& one, const QString& many)
+{
+    return german().toString(n) + u' ' + (n == 1 ? one : many);
+}
 
 class ProblemFilter : public QSortFilterProxyModel
 {
@@ -61,6 +76,7 @@ frmLinkCheck::frmLinkCheck(frmBook& owner) : QWidget(&owner, Qt::Window), m_owne
     connect(m_check, &LinkCheck::checked, this, &frmLinkCheck::checked);
     connect(m_check, &LinkCheck::finished, this, [this] {
         showProgress();
+        showStatus();
         updateButtons();
     });
 
@@ -89,6 +105,9 @@ frmLinkCheck::frmLinkCheck(frmBook& owner) : QWidget(&owner, Qt::Window), m_owne
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setWordWrap(false);
+    // Both ends of a long address or of "Umgeleitet nach …" say the most; the whole text
+    // is the cell's tooltip.
+    m_grid->setTextElideMode(Qt::ElideMiddle);
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_grid->horizontalHeader()->setStretchLastSection(true);
@@ -107,8 +126,17 @@ frmLinkCheck::frmLinkCheck(frmBook& owner) : QWidget(&owner, Qt::Window), m_owne
     m_remove = new QPushButton(u"&Entfernen"_s, this);
     m_remove->setObjectName(u"cmdEntfernen"_s);
     m_remove->setAccessibleName(u"Entfernen"_s);
-    for (QPushButton* b : {m_cancel, m_take, m_remove})
+    m_close = new QPushButton(u"Schließen"_s, this);
+    m_close->setObjectName(u"cmdSchliessen"_s);
+    m_close->setAccessibleName(u"Schließen"_s);
+    for (QPushButton* b : {m_cancel, m_take, m_remove, m_close})
         b->setAutoDefault(false);
+    m_status = new QLabel(this);
+    m_status->setObjectName(u"lblStatus"_s);
+    m_status->setAccessibleName(u"Status"_s);
+    m_status->setTextFormat(Qt::PlainText);
+    // Long addresses must not widen the window: the line takes the width it is given.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_progress, 1);
@@ -118,14 +146,20 @@ frmLinkCheck::frmLinkCheck(frmBook& owner) : QWidget(&owner, Qt::Window), m_owne
     bottom->addStretch(1);
     bottom->addWidget(m_take);
     bottom->addWidget(m_remove);
+    bottom->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_grid, 1);
+    layout->addWidget(m_status);
     layout->addLayout(bottom);
 
     connect(m_cancel, &QPushButton::clicked, this, &frmLinkCheck::cmdAbbrechen_Click);
     connect(m_take, &QPushButton::clicked, this, &frmLinkCheck::cmdUebernehmen_Click);
     connect(m_remove, &QPushButton::clicked, this, &frmLinkCheck::cmdEntfernen_Click);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
+    escape->setObjectName(u"scSchliessen"_s);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(m_showAll, &QCheckBox::toggled, this, [filter](bool on) { filter->setShowAll(on); });
     connect(m_grid, &QTableView::doubleClicked, this, &frmLinkCheck::open);
     // The keyboard's ways to the same: Enter opens the current row, Del removes.
@@ -160,12 +194,13 @@ void frmLinkCheck::check(const QList<Target>& targets)
     entries.reserve(targets.size());
     m_rows.reserve(targets.size());
     for (const Target& t : targets) {
-        m_rows << Row{t.folder, t.bookmark, {}, false};
+        m_rows << Row{t.folder, t.bookmark, {}, {}, false};
         entries << LinkCheckEntry{t.folder ? t.folder->DirName() : QString(), t.bookmark->Titel(),
                                   t.bookmark->Url()};
     }
     m_check->start(entries);
     showProgress();
+    queueStatus();
     updateButtons();
 }
 
@@ -175,11 +210,17 @@ void frmLinkCheck::checked(int index, const LinkOutcome& outcome)
         return;
     Row& row = m_rows[index];
     row.outcome = outcome;
+    QString result = outcome.text();
+    if (outcome.verdict == LinkVerdict::Moved) {
+        row.unstorable = Book::addressProblem(outcome.newAddress);
+        if (!row.unstorable.isEmpty())
+            result += u" – nicht übernehmbar: "_s + row.unstorable;
+    }
     const auto folder = row.folder.lock();
     const auto bookmark = row.bookmark.lock();
     QList<QStandardItem*> cells;
     const LinkCheckEntry& e = m_check->entry(index);
-    for (const QString& text : {e.folder, e.title, e.address, outcome.text()}) {
+    for (const QString& text : {e.folder, e.title, e.address, result}) {
         auto* cell = new QStandardItem(text);
         cell->setToolTip(text);
         cells << cell;
@@ -188,23 +229,71 @@ void frmLinkCheck::checked(int index, const LinkOutcome& outcome)
     cells[FolderColumn]->setData(outcome.isProblem(), ProblemRole);
     m_model->appendRow(cells);
     if (outcome.isDead() && folder && bookmark)
-        m_owner.markDead(*folder, *bookmark);
+        m_owner.markDead(*folder, *bookmark, outcome.text());
     showProgress();
+    queueStatus();
+}
+
+void frmLinkCheck::setResult(int modelRow, const QString& text)
+{
+    QStandardItem* cell = m_model->item(modelRow, ResultColumn);
+    cell->setText(text);
+    cell->setToolTip(text);
 }
 
 void frmLinkCheck::showProgress()
 {
-    const QLocale german(QLocale::German, QLocale::Germany);
     const int total = m_check->total();
     const int done = m_check->done();
     m_progress->setRange(0, qMax(1, total));
     m_progress->setValue(total == 0 ? 1 : done);
-    QString text = german.toString(done) + u" von "_s + german.toString(total) + u" geprüft"_s;
+    QString text = german().toString(done) + u" von "_s + german().toString(total) + u" geprüft"_s;
     if (m_cancelled)
         text += u" (abgebrochen)"_s;
     // Not a format with %v: the bar would print its numbers without separators.
     m_progress->setFormat(text);
     m_cancel->setEnabled(m_check->isRunning());
+}
+
+void frmLinkCheck::queueStatus()
+{
+    if (m_statusQueued)
+        return;
+    m_statusQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_statusQueued = false;
+        showStatus();
+    });
+}
+
+void frmLinkCheck::showStatus()
+{
+    int problems = 0;
+    for (const Row& r : std::as_const(m_rows))
+        problems += r.outcome.isProblem() ? 1 : 0;
+    const QString sum = counted(problems, u"Problem"_s, u"Probleme"_s) + u" bei "_s;
+    QString text;
+    if (m_check->isRunning()) {
+        const QList<int> open = m_check->underWay();
+        if (open.isEmpty()) {
+            text = u"Prüfung läuft …"_s;
+        } else {
+            QStringList shown;
+            for (int i = 0; i < open.size() && i < ShownWaiting; ++i)
+                shown << m_check->entry(open[i]).address;
+            if (open.size() > ShownWaiting)
+                shown << u"…"_s;
+            text = u"Wartet auf "_s + counted(int(open.size()), u"Adresse"_s, u"Adressen"_s) + u": "_s +
+                   shown.join(u", "_s);
+        }
+    } else if (m_cancelled) {
+        text = u"Abgebrochen: "_s + sum + german().toString(m_check->done()) + u" von "_s +
+               counted(m_check->total(), u"Adresse"_s, u"Adressen"_s);
+    } else {
+        text = u"Fertig: "_s + sum + counted(m_check->total(), u"Adresse"_s, u"Adressen"_s);
+    }
+    m_status->setText(text);
+    m_status->setToolTip(text);
 }
 
 void frmLinkCheck::updateButtons()
@@ -215,7 +304,8 @@ void frmLinkCheck::updateButtons()
         const Row& r = m_rows[i];
         const bool there = !r.bookmark.expired() && !r.folder.expired();
         canRemove = canRemove || there;
-        canTake = canTake || (there && !r.taken && r.outcome.verdict == LinkVerdict::Moved);
+        canTake = canTake ||
+                  (there && !r.taken && r.outcome.verdict == LinkVerdict::Moved && r.unstorable.isEmpty());
     }
     m_take->setEnabled(canTake);
     m_remove->setEnabled(canRemove);
@@ -258,6 +348,7 @@ void frmLinkCheck::cmdAbbrechen_Click()
     m_check->cancel();
     m_cancelled = true;
     showProgress();
+    showStatus();
     updateButtons();
 }
 
@@ -267,14 +358,23 @@ void frmLinkCheck::cmdUebernehmen_Click()
         Row& r = m_rows[i];
         const auto folder = r.folder.lock();
         const auto bookmark = r.bookmark.lock();
-        if (!folder || !bookmark || r.taken || r.outcome.verdict != LinkVerdict::Moved)
+        if (!folder || !bookmark || r.taken || r.outcome.verdict != LinkVerdict::Moved ||
+            !r.unstorable.isEmpty())
             continue;
-        if (!m_owner.takeAddress(folder, *bookmark, r.outcome.newAddress))
+        QString refused;
+        if (!m_owner.takeAddress(folder, *bookmark, r.outcome.newAddress, &refused)) {
+            // Refused by the archive after all: the row says why and offers it no more.
+            if (!refused.isEmpty()) {
+                r.unstorable = refused;
+                setResult(modelRowOf(i), r.outcome.text() + u" – "_s + refused);
+            }
             continue;
+        }
         r.taken = true;
         const int m = modelRowOf(i);
         m_model->item(m, AddressColumn)->setText(r.outcome.newAddress);
-        m_model->item(m, ResultColumn)->setText(u"Adresse übernommen"_s);
+        m_model->item(m, AddressColumn)->setToolTip(r.outcome.newAddress);
+        setResult(m, u"Adresse übernommen"_s);
     }
     updateButtons();
 }
@@ -288,10 +388,9 @@ void frmLinkCheck::cmdEntfernen_Click()
     }
     if (rows.isEmpty())
         return;
-    const QString question =
-        rows.size() == 1 ? u"Das ausgewählte Bookmark aus dem Archiv löschen ?"_s
-                         : u"Die "_s + QLocale(QLocale::German, QLocale::Germany).toString(int(rows.size())) +
-                               u" ausgewählten Bookmarks aus dem Archiv löschen ?"_s;
+    const QString question = rows.size() == 1 ? u"Das ausgewählte Bookmark aus dem Archiv löschen ?"_s
+                                              : u"Die "_s + german().toString(int(rows.size())) +
+                                                    u" ausgewählten Bookmarks aus dem Archiv löschen ?"_s;
     if (m_owner.frame().message(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
                                 QMessageBox::No) != QMessageBox::Yes)
         return;

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -26,13 +27,15 @@ Site::Answer answer(const Site::Request& r)
         return {301, {{"Location", "/neu"}}};
     if (r.path == "/503")
         return {503};
+    if (r.path == "/gone")
+        return {410};
     if (r.path == "/warten")
         return {200, {}, Site::Mode::Hold};
     return {404};
 }
 
-// An archive window over folder 1 "Erster" (A fine, B moved, C gone) and folder 2
-// "Zweiter" (D failing, E a missing local file).
+// An archive window over folder 1 "Erster" (A fine, B moved, C not found) and folder 2
+// "Zweiter" (D busy for now, E a missing local file, F gone).
 struct CheckedArchive : ArchiveWindow
 {
     Site site;
@@ -47,7 +50,8 @@ struct CheckedArchive : ArchiveWindow
                                        folderRecord(2, "B", u("/alt"), "Info B") +
                                        folderRecord(3, "C", u("/weg"), ""));
         writeAll(path(u"2.bkm"_s), folderRecord(1, "D", u("/503"), "") +
-                                       folderRecord(2, "E", path(u"fehlt.html"_s).toLatin1(), ""));
+                                       folderRecord(2, "E", path(u"fehlt.html"_s).toLatin1(), "") +
+                                       folderRecord(3, "F", u("/gone"), ""));
         w->mn_Laden_Click();
     }
 
@@ -116,27 +120,34 @@ private Q_SLOTS:
         QCOMPARE(a.check()->parentWidget(), a.w.data());
         QVERIFY(!a.check()->isModal());
         QTRY_VERIFY(!a.check()->checker().isRunning());
-        QCOMPARE(a.check()->progress()->text(), u"5 von 5 geprüft"_s);
+        QCOMPARE(a.check()->progress()->text(), u"6 von 6 geprüft"_s);
+        QCOMPARE(a.check()->statusLine()->text(), u"Fertig: 5 Probleme bei 6 Adressen"_s);
         QVERIFY(!a.check()->cancelButton()->isEnabled());
 
         // Only the problems, sorted by title after a click on its header.
         QHeaderView* header = a.check()->grid()->horizontalHeader();
         const int titleX = header->sectionViewportPosition(1) + header->sectionSize(1) / 2;
         a.click(header, QPoint(titleX, header->height() / 2));
-        const QString moved = u"umgeleitet nach "_s + a.site.url(u"/neu"_s);
-        QCOMPARE(a.rows(), (QStringList{u"Erster|B|"_s + moved, u"Erster|C|nicht gefunden (404)"_s,
-                                        u"Zweiter|D|Serverfehler (503)"_s, u"Zweiter|E|Datei fehlt"_s}));
+        const QString moved = u"Umgeleitet nach "_s + a.site.url(u"/neu"_s);
+        QCOMPARE(a.rows(), (QStringList{u"Erster|B|"_s + moved, u"Erster|C|Nicht gefunden (404)"_s,
+                                        u"Zweiter|D|Vorübergehend nicht erreichbar (503)"_s,
+                                        u"Zweiter|E|Datei fehlt"_s, u"Zweiter|F|Nicht gefunden (410)"_s}));
         a.click(a.check()->showAll());
-        QCOMPARE(a.rows().value(0), u"Erster|A|in Ordnung"_s);
+        QCOMPARE(a.rows().value(0), u"Erster|A|In Ordnung"_s);
+        QCOMPARE(a.rows().size(), 6);
+        a.click(a.check()->showAll());
         QCOMPARE(a.rows().size(), 5);
-        a.click(a.check()->showAll());
-        QCOMPARE(a.rows().size(), 4);
 
-        // The dead ones carry their own picture in the tree; the moved one does not.
-        const QStringList keys{u"1@1"_s, u"1@2"_s, u"1@3"_s, u"2@1"_s, u"2@2"_s};
-        const QStringList pictures{u"Url"_s, u"Url"_s, u"DeadUrl"_s, u"DeadUrl"_s, u"DeadUrl"_s};
-        for (int i = 0; i < keys.size(); ++i)
+        // The dead ones carry their own picture in the tree, the reason as its tooltip; the
+        // moved one and the busy one do not.
+        const QStringList keys{u"1@1"_s, u"1@2"_s, u"1@3"_s, u"2@1"_s, u"2@2"_s, u"2@3"_s};
+        const QStringList pictures{u"Url"_s, u"Url"_s, u"DeadUrl"_s, u"Url"_s, u"DeadUrl"_s, u"DeadUrl"_s};
+        const QStringList tips{QString(), QString(),        u"Nicht gefunden (404)"_s,
+                               QString(), u"Datei fehlt"_s, u"Nicht gefunden (410)"_s};
+        for (int i = 0; i < keys.size(); ++i) {
             QCOMPARE(ArchiveTree::image(a.node(keys[i])), pictures[i]);
+            QCOMPARE(a.node(keys[i])->toolTip(0), tips[i]);
+        }
         QVERIFY(a.node(u"1@3"_s)->icon(0).cacheKey() != a.node(u"1@1"_s)->icon(0).cacheKey());
         // Nothing has changed in the archive by itself.
         QVERIFY(!a.w->IsArchiveEdit());
@@ -152,6 +163,10 @@ private Q_SLOTS:
         QVERIFY(a.w->IsArchiveEdit());
         QCOMPARE(readAll(a.path(u"1.bkm"_s)), before);
         QVERIFY(a.rows().contains(u"Erster|B|Adresse übernommen"_s));
+        // The tooltips show the texts the cells now hold.
+        const QModelIndex taken = a.check()->grid()->model()->index(a.rowOf(u"B"_s), 3);
+        QCOMPARE(taken.data(Qt::ToolTipRole).toString(), u"Adresse übernommen"_s);
+        QCOMPARE(taken.siblingAtColumn(2).data(Qt::ToolTipRole).toString(), a.site.url(u"/neu"_s));
         QVERIFY(!a.check()->takeButton()->isEnabled());
 
         // Double-click opens the bookmark as the archive does.
@@ -172,14 +187,15 @@ private Q_SLOTS:
         a.click(a.check()->removeButton());
         QCOMPARE(a.fx.platform.boxes.size(), 1);
         QCOMPARE(a.fx.platform.boxes[0].text, u"Die 2 ausgewählten Bookmarks aus dem Archiv löschen ?"_s);
-        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter, 2@1 D, 2@2 E"_s);
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter, 2@1 D, 2@2 E, 2@3 F"_s);
         a.fx.platform.boxAnswers = {QMessageBox::Yes};
         a.click(a.check()->removeButton());
         QCOMPARE(a.fx.platform.boxes.size(), 2);
-        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 2@ Zweiter, 2@1 D"_s);
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 2@ Zweiter, 2@1 D, 2@3 F"_s);
         QCOMPARE(a.modelWalk(), a.treeWalk());
-        QCOMPARE(a.rows(),
-                 (QStringList{u"Erster|B|Adresse übernommen"_s, u"Zweiter|D|Serverfehler (503)"_s}));
+        QCOMPARE(a.rows(), (QStringList{u"Erster|B|Adresse übernommen"_s,
+                                        u"Zweiter|D|Vorübergehend nicht erreichbar (503)"_s,
+                                        u"Zweiter|F|Nicht gefunden (410)"_s}));
         // Del removes too, after the question.
         a.clickRow(a.rowOf(u"D"_s));
         a.fx.platform.boxAnswers = {QMessageBox::No};
@@ -187,17 +203,21 @@ private Q_SLOTS:
         QCOMPARE(a.fx.platform.boxes.size(), 3);
         QCOMPARE(a.fx.platform.boxes[2].text, u"Das ausgewählte Bookmark aus dem Archiv löschen ?"_s);
 
-        // Saving reloads and renumbers; the dead mark stays until the window closes.
+        // Saving reloads and renumbers; the dead mark stays.
         a.w->mn_Speichern_Click();
-        QCOMPARE(ArchiveTree::image(a.node(u"2@1"_s)), u"DeadUrl"_s);
+        QCOMPARE(ArchiveTree::image(a.node(u"2@2"_s)), u"DeadUrl"_s);
+        QCOMPARE(ArchiveTree::image(a.node(u"2@1"_s)), u"Url"_s);
         QCOMPARE(ArchiveTree::image(a.node(u"1@2"_s)), u"Url"_s);
         QVERIFY(readAll(a.path(u"1.bkm"_s)).contains(a.site.url(u"/neu"_s).toLatin1()));
         // The rows now name bookmarks of the archive as it was: they offer nothing more.
         a.clickRow(a.rowOf(u"D"_s));
         QVERIFY(!a.check()->removeButton()->isEnabled());
+        // It stays when the archive window is opened again, reason and all.
         QVERIFY(a.w->close());
         QTRY_VERIFY(!a.w);
         a.w = frmBook::showFor(*a.frame);
+        QCOMPARE(ArchiveTree::image(a.node(u"2@2"_s)), u"DeadUrl"_s);
+        QCOMPARE(a.node(u"2@2"_s)->toolTip(0), u"Nicht gefunden (410)"_s);
         QCOMPARE(ArchiveTree::image(a.node(u"2@1"_s)), u"Url"_s);
     }
 
@@ -220,11 +240,15 @@ private Q_SLOTS:
         QTRY_VERIFY(a.check());
         QTRY_COMPARE(a.site.open(), 2); // two at a time to one host
         QCOMPARE(a.check()->progress()->text(), u"0 von 12 geprüft"_s);
+        const QString waiting = a.site.url(u"/warten"_s);
+        QTRY_COMPARE(a.check()->statusLine()->text(),
+                     u"Wartet auf 2 Adressen: "_s + waiting + u", "_s + waiting);
         QVERIFY(a.check()->cancelButton()->isEnabled());
         a.click(a.check()->cancelButton());
         QCOMPARE(a.check()->checker().requestsRunning(), 0);
         QTRY_COMPARE(a.site.open(), 0);
         QCOMPARE(a.check()->progress()->text(), u"0 von 12 geprüft (abgebrochen)"_s);
+        QCOMPARE(a.check()->statusLine()->text(), u"Abgebrochen: 0 Probleme bei 0 von 12 Adressen"_s);
         QVERIFY(!a.check()->cancelButton()->isEnabled());
         QCOMPARE(int(a.site.requests.size()), 2);
 
@@ -233,6 +257,88 @@ private Q_SLOTS:
         a.fx.platform.boxAnswers = {QMessageBox::No};
         QVERIFY(a.w->close());
         QTRY_VERIFY(!check);
+    }
+
+    // "Schließen" and Esc close the window, in the middle of a check too: every request
+    // ends with it.
+    void closesWithItsButtonOrEscape_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Schließen") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void closesWithItsButtonOrEscape()
+    {
+        QFETCH(bool, escape);
+        CheckedArchive a;
+        QByteArray records;
+        for (int i = 1; i <= 6; ++i)
+            records += folderRecord(qint16(i), "W", a.site.url(u"/warten"_s).toLatin1(), "");
+        writeAll(a.path(u"2.bkm"_s), records);
+        a.w->mn_Laden_Click();
+        a.w->mn_Pruefen->trigger();
+        QPointer<frmLinkCheck> check = a.check();
+        QVERIFY(QTest::qWaitForWindowExposed(check));
+        QTRY_COMPARE(a.site.open(), 2);
+        QCOMPARE(check->closeButton()->text(), u"Schließen"_s);
+        if (escape)
+            QTest::keyClick(a.checkWindow(), Qt::Key_Escape);
+        else
+            a.click(check->closeButton());
+        QTRY_VERIFY(!check);
+        QTRY_COMPARE(a.site.open(), 0);
+        QVERIFY(a.w->isVisible());
+    }
+
+    // A move to an address the archive cannot store whole is shown with the reason and
+    // not offered: taking the rows leaves that bookmark's address as it was, to the byte.
+    void moveBeyondWhatTheArchiveHolds()
+    {
+        ArchiveWindow a(false);
+        Site site;
+        const QString longTarget = site.url(u"/"_s) + QString(273 - site.url(u"/"_s).size(), u'q');
+        site.handler = [&longTarget](const Site::Request& r) {
+            if (r.path == "/lang")
+                return Site::Answer{301, {{"Location", longTarget.toLatin1()}}};
+            if (r.path == "/alt")
+                return Site::Answer{301, {{"Location", "/neu"}}};
+            return Site::Answer{};
+        };
+        const QByteArray lang = site.url(u"/lang"_s).toLatin1();
+        writeAll(a.path(u"Book.bkm"_s), indexRecord(1, 1, "Netz", "1.bkm"));
+        writeAll(a.path(u"1.bkm"_s),
+                 folderRecord(1, "L", lang, "") + folderRecord(2, "B", site.url(u"/alt"_s).toLatin1(), ""));
+        a.w->mn_Laden_Click();
+        a.w->mn_Pruefen->trigger();
+        frmLinkCheck* check = a.w->linkCheckWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(check));
+        QTRY_VERIFY(!check->checker().isRunning());
+        const QAbstractItemModel* m = check->grid()->model();
+        const int l = m->index(0, 1).data().toString() == u"L"_s ? 0 : 1;
+        const QString refused =
+            u"Umgeleitet nach "_s + longTarget +
+            u" \u2013 nicht übernehmbar: zu lang für das Archiv (273 Zeichen, höchstens 200)"_s;
+        QCOMPARE(m->index(l, 3).data().toString(), refused);
+        QCOMPARE(m->index(l, 3).data(Qt::ToolTipRole).toString(), refused);
+
+        QWindow* win = check->windowHandle();
+        QTableView* g = check->grid();
+        auto rowAt = [&](int row) {
+            return g->viewport()->mapTo(check, g->visualRect(m->index(row, 1)).center());
+        };
+        QTest::mouseClick(win, Qt::LeftButton, {}, rowAt(l));
+        QVERIFY(!check->takeButton()->isEnabled());
+        // Both rows: only the one that can be stored is taken.
+        QTest::mouseClick(win, Qt::LeftButton, Qt::ControlModifier, rowAt(1 - l));
+        QVERIFY(check->takeButton()->isEnabled());
+        QTest::mouseClick(win, Qt::LeftButton, {},
+                          check->takeButton()->mapTo(check, check->takeButton()->rect().center()));
+        QCOMPARE(m->index(1 - l, 3).data().toString(), u"Adresse übernommen"_s);
+        QCOMPARE(m->index(l, 3).data().toString(), refused);
+        a.w->mn_Speichern_Click();
+        const QByteArray file = readAll(a.path(u"1.bkm"_s));
+        QCOMPARE(file.mid(2 + 200, 200), lang + QByteArray(200 - lang.size(), ' '));
+        QVERIFY(file.contains(site.url(u"/neu"_s).toLatin1()));
     }
 
     // Counts with the German thousands separator; addresses that are not checked are no
@@ -255,7 +361,8 @@ private Q_SLOTS:
         QCOMPARE(check->grid()->model()->rowCount(), 0);
         check->showAll()->click();
         QCOMPARE(check->grid()->model()->rowCount(), 1204);
-        QCOMPARE(check->grid()->model()->index(0, 3).data().toString(), u"nicht geprüft"_s);
+        QCOMPARE(check->grid()->model()->index(0, 3).data().toString(), u"Nicht geprüft"_s);
+        QCOMPARE(check->statusLine()->text(), u"Fertig: 0 Probleme bei 1.204 Adressen"_s);
     }
 
     void menuItemsInTheirPlaces()

@@ -1,7 +1,7 @@
 // The address check driven by real X input (xdotool) on a display of the test's own:
 // the archive opened from the frame's menu, the check from the archive's menu, the
-// full table ticked on, and a double-click on a dead address opening it in a browser
-// window of the real engine.
+// full table ticked on, a double-click on a dead address opening it in a browser
+// window of the real engine, and Esc closing the check window.
 
 #include "app/appinit.h"
 #include "app/mdiform1.h"
@@ -18,6 +18,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QStandardPaths>
@@ -115,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(check->progress()->text(), u"2 von 2 geprüft"_s);
         QTableView* grid = check->grid();
         QCOMPARE(grid->model()->rowCount(), 1);
-        QCOMPARE(grid->model()->index(0, 3).data().toString(), u"nicht gefunden (404)"_s);
+        QCOMPARE(grid->model()->index(0, 3).data().toString(), u"Nicht gefunden (404)"_s);
         QCOMPARE(ArchiveTree::image(book->TreeView1()->nodeByKey(u"1@2"_s)), u"DeadUrl"_s);
 
         QCheckBox* all = check->showAll();
@@ -136,6 +138,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(frame->browserByKey(u"2"_s), kWait);
         frmBrowser* opened = frame->browserByKey(u"2"_s);
         QTRY_COMPARE_WITH_TIMEOUT(opened->brwWebBrowser()->LocationURL(), m_server.url(u"/weg"_s), kWait);
+
+        // Esc, typed into the check window, closes it.
+        QCOMPARE(check->statusLine()->text(), u"Fertig: 1 Problem bei 2 Adressen"_s);
+        QPointer<frmLinkCheck> shown = check;
+        check->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(check));
+        QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(check->winId())}));
+        QVERIFY(xdotool({u"key"_s, u"Escape"_s}));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown, kWait);
+        QVERIFY(book->isVisible());
 
         frame.reset();
         fx.reset();
