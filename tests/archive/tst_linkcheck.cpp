@@ -432,6 +432,26 @@ private Q_SLOTS:
         QTRY_COMPARE(hostile.open(), 0);
     }
 
+    // Through the proxy the environment names, a plain http address is asked of the proxy
+    // by its whole address.
+    void askedThroughAProxy()
+    {
+        Site proxy;
+        proxy.handler = [](const Site::Request& r) {
+            return r.path == "http://seite.test/da?x=1" ? Site::Answer{} : Site::Answer{404};
+        };
+        qputenv("http_proxy", proxy.url(QString()).toLatin1());
+        LinkCheck c;
+        const Run run = check(c, {u"http://seite.test/da?x=1#oben"_s});
+        qunsetenv("http_proxy");
+        QVERIFY(run.finished);
+        QCOMPARE(run.outcomes[0].text(), u"In Ordnung"_s);
+        QCOMPARE(proxy.requests.size(), 1);
+        QCOMPARE(proxy.requests[0].method, QByteArray("HEAD"));
+        QVERIFY2(proxy.requests[0].head.contains("\r\nHost: seite.test\r\n"),
+                 proxy.requests[0].head.constData());
+    }
+
     // No cookie the server set and no password of the address is ever sent back.
     void sendsNoCookiesOrCredentials()
     {
