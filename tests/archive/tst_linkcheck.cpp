@@ -2,13 +2,17 @@
 // answer, the limits on requests at once, cancelling, and what is never sent.
 
 #include "archive/linkcheck.h"
+#include "support/localserver.h"
 #include "testsite.h"
 
 #include <QAbstractSocket>
 #include <QDir>
 #include <QFile>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslKey>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -450,6 +454,35 @@ private Q_SLOTS:
         QCOMPARE(proxy.requests[0].method, QByteArray("HEAD"));
         QVERIFY2(proxy.requests[0].head.contains("\r\nHost: seite.test\r\n"),
                  proxy.requests[0].head.constData());
+    }
+
+    // An https server whose certificate nobody vouches for is no answer to trust.
+    void untrustedCertificate()
+    {
+        const QString openssl = QStandardPaths::findExecutable(u"openssl"_s);
+        if (openssl.isEmpty())
+            QSKIP("openssl is not installed");
+        QTemporaryDir keys;
+        QProcess gen;
+        gen.start(openssl, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s,
+                            u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-keyout"_s, keys.filePath(u"k.pem"_s),
+                            u"-out"_s, keys.filePath(u"c.pem"_s)});
+        QVERIFY(gen.waitForFinished(30000));
+        QCOMPARE(gen.exitCode(), 0);
+        QFile kf(keys.filePath(u"k.pem"_s)), cf(keys.filePath(u"c.pem"_s));
+        QVERIFY(kf.open(QIODevice::ReadOnly) && cf.open(QIODevice::ReadOnly));
+        LocalServer server;
+        server.tls = true;
+        server.ssl = QSslConfiguration::defaultConfiguration();
+        server.ssl.setPrivateKey(QSslKey(kf.readAll(), QSsl::Rsa));
+        server.ssl.setLocalCertificate(QSslCertificate(cf.readAll()));
+        QVERIFY(server.start());
+        LinkCheck c;
+        const Run run = check(c, {server.url(u"/"_s)});
+        QVERIFY(run.finished);
+        QCOMPARE(run.outcomes[0].text(), u"Sichere Verbindung gescheitert"_s);
+        QVERIFY(!run.outcomes[0].isDead());
+        QVERIFY(server.requests.isEmpty());
     }
 
     // No cookie the server set and no password of the address is ever sent back.
