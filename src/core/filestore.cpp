@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <QMutex>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,6 +28,25 @@ FaultHook& hook()
 bool injected(FileOp op, const QString& path)
 {
     return hook() && hook()(op, path);
+}
+
+struct PrivateFolder
+{
+    QMutex mutex;
+    QString folder; // absolute and clean
+};
+PrivateFolder& privateFolder()
+{
+    static PrivateFolder p;
+    return p;
+}
+
+// Whether `path`, as the caller named it, lies directly in the program folder.
+bool inPrivateFolder(const QString& path)
+{
+    PrivateFolder& p = privateFolder();
+    const QMutexLocker lock(&p.mutex);
+    return !p.folder.isEmpty() && QDir::cleanPath(QFileInfo(path).absolutePath()) == p.folder;
 }
 
 QString shown(const QString& path)
@@ -82,7 +103,7 @@ public:
     }
 
     // 0 on success, else the errno of the failing step.
-    int create(const QString& target, const QFileInfo& existing)
+    int create(const QString& target, const QFileInfo& existing, bool owned)
     {
         const QFileInfo t(target);
         // A long name is shortened, so that the temporary's name still fits a folder
@@ -93,7 +114,7 @@ public:
             m_name = QFile::encodeName(base + u"%1"_s.arg(r, kRandomDigits, 16, QChar(u'0')) + kSuffix);
             // Until it has the old file's permissions, nobody else may read it.
             const int fd = ::open(m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                  existing.exists() ? 0600 : 0666);
+                                  existing.exists() || owned ? 0600 : 0666);
             if (fd < 0) {
                 if (errno == EEXIST)
                     continue;
@@ -112,7 +133,7 @@ public:
             m_fd = fd;
             struct stat old;
             if (existing.exists() && ::stat(QFile::encodeName(target).constData(), &old) == 0)
-                (void)::fchmod(fd, old.st_mode & 07777);
+                (void)::fchmod(fd, old.st_mode & (owned ? 07700 : 07777));
             return 0;
         }
         return EEXIST;
@@ -169,7 +190,7 @@ FileResult stage(const QString& path, QByteArrayView data, Staged& out)
 
     if (injected(FileOp::Open, path))
         return writeFailure(path, kInjected);
-    if (const int error = out.temp.create(out.target, existing))
+    if (const int error = out.temp.create(out.target, existing, inPrivateFolder(path)))
         return writeFailure(path, errnoText(error));
 
     if (injected(FileOp::Write, path))
@@ -200,6 +221,13 @@ FileResult commit(Staged& staged)
 void setFaultHook(FaultHook h)
 {
     hook() = std::move(h);
+}
+
+void setPrivateFolder(const QString& folder)
+{
+    PrivateFolder& p = privateFolder();
+    const QMutexLocker lock(&p.mutex);
+    p.folder = folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
 
 FileResult replace(const QString& path, QByteArrayView data)

@@ -26,6 +26,13 @@ enum class FileOp { Open, Write, Flush, Rename, Delete, Read };
 using FaultHook = std::function<bool(FileOp op, const QString& path)>;
 void setFaultHook(FaultHook hook);
 
+// The program folder: a file replace() or Sequence writes directly into it is the
+// program's own (preferences, archive, session) and is readable by its owner only
+// (0600; an older, more open file loses its group and other bits on its next write).
+// Elsewhere, as for an export, a new file gets the usual mode and an old one keeps its
+// own. Empty: no such folder.
+void setPrivateFolder(const QString& folder);
+
 // A symbolic link is followed: the file it names is replaced, the link stays.
 FileResult replace(const QString& path, QByteArrayView data);
 

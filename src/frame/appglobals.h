@@ -7,6 +7,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -44,14 +45,26 @@ struct AppGlobals
     // Starts the web engine ahead of the first web view; empty where there is no engine.
     std::function<void()> warmUpWebView;
 
-    // Sets AppPath and LizenzPath; AppTitle, icons from the resources.
+    // Sets AppPath and LizenzPath, and makes the files written there private to the
+    // user (filestore::setPrivateFolder); AppTitle, icons from the resources.
     void setAppPath(const QString& path);
     void loadResources();
 
-    // The executable's folder when it is writable (a portable installation), else the
-    // user's data folder for the program. Also before the application object exists
-    // (the application name must be set then).
+    // The program folder for this process: chooseAppPath() for the executable's folder
+    // and the user's data folder for the program, which is made when missing. Also
+    // before the application object exists (the application name must be set then).
     static QString defaultAppPath();
+    // Where installed programs live: the install prefix this program was built for,
+    // /usr (/usr/local with it), /opt, and the top-level /bin and /sbin.
+    static QStringList installRoots();
+    // The executable's folder `exeDir` for a portable copy: a writable folder that is
+    // none of `roots` and below none of them. Anything else is an installed program,
+    // which never writes beside its executable, also as root: `dataDir`.
+    static QString chooseAppPath(const QString& exeDir, const QString& dataDir,
+                                 const QStringList& roots = installRoots());
+    // Makes the data folder, readable by its owner only (0700); one that exists is
+    // made so too. False, with the reason, when that fails.
+    static bool makeDataFolder(const QString& path, QString* why = nullptr);
     // "Tamarex <version>", the frame's caption and the title others find it by.
     static QString programTitle();
 

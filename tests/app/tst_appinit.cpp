@@ -468,6 +468,100 @@ private Q_SLOTS:
         QCOMPARE(told, QStringList({u"Die Sitzung konnte nicht gespeichert werden."_s,
                                     u"Die Einstellungen konnten nicht gespeichert werden."_s}));
     }
+
+    // A portable copy keeps its files beside the executable; an installed program (also
+    // run as root, where every folder is writable) never does.
+    void programFolder_data()
+    {
+        QTest::addColumn<QString>("exe"); // below the temporary root
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("writable, own folder") << u"home/tamarex"_s << true;
+        QTest::newRow("an install root itself") << u"usr"_s << false;
+        QTest::newRow("its bin") << u"usr/bin"_s << false;
+        QTest::newRow("deeper, /usr/local/bin") << u"usr/local/bin"_s << false;
+        QTest::newRow("opt") << u"opt/tamarex/bin"_s << false;
+        QTest::newRow("a link into an install root") << u"link/bin"_s << false;
+        QTest::newRow("a name that only begins like one") << u"usr2/bin"_s << true;
+        QTest::newRow("not writable") << u"readonly"_s << false;
+    }
+    void programFolder()
+    {
+        QFETCH(QString, exe);
+        QFETCH(bool, portable);
+        QTemporaryDir root;
+        const QDir r(root.path());
+        for (const QString& d : {u"home/tamarex"_s, u"usr/bin"_s, u"usr/local/bin"_s, u"opt/tamarex/bin"_s,
+                                 u"usr2/bin"_s, u"readonly"_s, u"data"_s})
+            QVERIFY(r.mkpath(d));
+        QVERIFY(QFile::link(r.filePath(u"usr"_s), r.filePath(u"link"_s)));
+        QVERIFY(QFile::setPermissions(r.filePath(u"readonly"_s), QFile::ReadOwner | QFile::ExeOwner));
+        const auto writable = qScopeGuard([&r] {
+            (void)QFile::setPermissions(r.filePath(u"readonly"_s),
+                                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        if (::geteuid() == 0 && exe == u"readonly"_s)
+            QSKIP("root writes into every folder");
+        const QString data = r.filePath(u"data"_s);
+        const QStringList roots{r.filePath(u"usr"_s), r.filePath(u"opt"_s)};
+        const QString chosen = AppGlobals::chooseAppPath(r.filePath(exe), data, roots);
+        QCOMPARE(chosen, portable ? QFileInfo(r.filePath(exe)).canonicalFilePath() : data);
+    }
+    void installRootsHoldTheSystemPlaces()
+    {
+        const QStringList roots = AppGlobals::installRoots();
+        for (const QString& place : {u"/usr"_s, u"/opt"_s})
+            QVERIFY2(roots.contains(place), qPrintable(roots.join(u' ')));
+        // So every installed program, on merged and on split systems, uses the data folder.
+        for (const QString& bin : {u"/usr/bin"_s, u"/usr/local/bin"_s, u"/bin"_s, u"/opt/x/bin"_s})
+            QCOMPARE(AppGlobals::chooseAppPath(bin, u"/data"_s), u"/data"_s);
+    }
+
+    // The data folder is the user's alone, made so also when an older start left it open.
+    void dataFolderIsPrivate_data()
+    {
+        QTest::addColumn<int>("before"); // -1: missing
+        QTest::newRow("new") << -1;
+        QTest::newRow("open to everyone") << 0755;
+        QTest::newRow("group") << 0750;
+        QTest::newRow("already private") << 0700;
+    }
+    void dataFolderIsPrivate()
+    {
+        QFETCH(int, before);
+        const mode_t savedMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([savedMask] { ::umask(savedMask); });
+        QTemporaryDir root;
+        const QString path = QDir(root.path()).filePath(u"share/Tamarex"_s);
+        if (before >= 0) {
+            QVERIFY(QDir().mkpath(path));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(before)), 0);
+        }
+        QString why;
+        QVERIFY2(AppGlobals::makeDataFolder(path, &why), qPrintable(why));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0700);
+    }
+
+    // What a start and an end leave in the program folder is private: preferences,
+    // session, licence, and the archive's files.
+    void startLeavesPrivateFiles()
+    {
+        const mode_t savedMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([savedMask] { ::umask(savedMask); });
+        QVERIFY(fx->app.ensureLizenz());
+        std::unique_ptr<MDIForm1> frame(AppInit::Main(fx->app, QString()));
+        QVERIFY(frame);
+        QVERIFY(frame->close());
+        const QStringList files = QDir(fx->app.AppPath).entryList(QDir::Files);
+        for (const QString& name : {u"Pref.mbp"_s, u"Sitzung.json"_s, u"Lizenz.txt"_s})
+            QVERIFY2(files.contains(name), qPrintable(files.join(u' ')));
+        for (const QString& name : files) {
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(QDir(fx->app.AppPath).filePath(name)).constData(), &st), 0);
+            QCOMPARE(std::pair(name, int(st.st_mode & 0777)), std::pair(name, 0600));
+        }
+    }
 };
 
 QTEST_MAIN(tst_appinit)

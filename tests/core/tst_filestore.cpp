@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,7 +35,11 @@ class tst_filestore : public QObject
     }
 
 private Q_SLOTS:
-    void cleanup() { filestore::setFaultHook({}); }
+    void cleanup()
+    {
+        filestore::setFaultHook({});
+        filestore::setPrivateFolder({});
+    }
 
     void replaceWritesAndLeavesNoTemporary()
     {
@@ -255,6 +260,61 @@ private Q_SLOTS:
         QVERIFY(filestore::replace(link, "three"));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(contents(path), QByteArray("three"));
+    }
+
+    // The program folder's files are its owner's alone, whatever the umask lets through;
+    // elsewhere (an export) a file keeps the mode it has, or the usual one.
+    void programFolderFilesArePrivate_data()
+    {
+        QTest::addColumn<QString>("file"); // relative to the program folder
+        QTest::addColumn<int>("before");   // -1: new file
+        QTest::addColumn<bool>("sequence");
+        QTest::addColumn<int>("after");
+        QTest::newRow("new") << u"Pref.mbp"_s << -1 << false << 0600;
+        QTest::newRow("old, open to all") << u"Sitzung.json"_s << 0644 << false << 0600;
+        QTest::newRow("old, group") << u"Book.bkm"_s << 0640 << false << 0600;
+        QTest::newRow("archive save, new") << u"1.bkm"_s << -1 << true << 0600;
+        QTest::newRow("archive save, old") << u"2.bkm"_s << 0664 << true << 0600;
+        QTest::newRow("export beside it, new") << u"../Export.html"_s << -1 << false << 0644;
+        QTest::newRow("export beside it, old") << u"../Export.txt"_s << 0664 << false << 0664;
+        QTest::newRow("in a subfolder") << u"sub/x.txt"_s << 0644 << false << 0644;
+    }
+    void programFolderFilesArePrivate()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, before);
+        QFETCH(bool, sequence);
+        QFETCH(int, after);
+        const mode_t savedMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([savedMask] { ::umask(savedMask); });
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(u"prog/sub"_s));
+        const QString folder = root.filePath(u"prog"_s);
+        const QString path = QDir::cleanPath(QDir(folder).filePath(file));
+        if (before >= 0) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.close();
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(before)), 0);
+        }
+        // Named as the program names it: a relative, uncleaned folder still counts.
+        const QString savedCwd = QDir::currentPath();
+        const auto restoreCwd = qScopeGuard([savedCwd] { QDir::setCurrent(savedCwd); });
+        QVERIFY(QDir::setCurrent(root.path()));
+        filestore::setPrivateFolder(u"./prog/"_s);
+        if (sequence) {
+            bool written = false;
+            filestore::Sequence files;
+            files.add(path, "data", [&written](const FileResult& r) { written = bool(r); });
+            files.finish();
+            QVERIFY(written);
+        } else {
+            QVERIFY(filestore::replace(path, "data"));
+        }
+        QCOMPARE(contents(path), QByteArray("data"));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), after);
     }
 
     void readAndRemove()
