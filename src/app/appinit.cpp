@@ -9,6 +9,7 @@
 #include "frame/appglobals.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -30,7 +31,16 @@ const QString AppInit::CrashQuestion = u"Das Programm wurde beim letzten Mal nic
 
 QString AppInit::commandLine(const QStringList& arguments)
 {
-    return arguments.mid(1).join(u' ');
+    return commandLine(arguments, QDir::currentPath());
+}
+
+QString AppInit::commandLine(const QStringList& arguments, const QString& workingFolder)
+{
+    const QString text = arguments.mid(1).join(u' ');
+    if (text.isEmpty() || QDir::isAbsolutePath(text))
+        return text;
+    const QFileInfo file(QDir(workingFolder), text);
+    return file.exists() ? QDir::cleanPath(file.absoluteFilePath()) : text;
 }
 
 namespace {

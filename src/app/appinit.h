@@ -17,8 +17,12 @@ namespace AppInit {
 extern const QString CrashQuestion;
 
 // The command line as one text: the arguments after the program name, joined by
-// single spaces, quotes and all.
+// single spaces, quotes and all. A relative path that names an existing file or folder
+// in `workingFolder` (the caller's; the current one when not given) becomes its
+// absolute path, so the running instance, with a working folder of its own, opens the
+// same file; any other text stays as it is.
 QString commandLine(const QStringList& arguments);
+QString commandLine(const QStringList& arguments, const QString& workingFolder);
 
 // Runs the start-up steps. The running instance reopens the last session's windows
 // when the session asks for it, or after a crash when the user says so, else the start

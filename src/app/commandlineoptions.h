@@ -42,4 +42,14 @@ std::optional<Answer> answer(const QStringList& arguments);
 // answer() for main's argv, printed to stdout and stderr.
 std::optional<int> answer(int argc, char* argv[]);
 
+// The arguments as the toolkit leaves them once it has taken its own options (-reverse,
+// -platform offscreen, -style=fusion, ...), so that a second start, which hands off
+// before the toolkit starts, reads the same address as the first. Taken in the
+// toolkit's order: the core's, the window system's, the platform plugin's (X11 only),
+// the GUI's and the widgets'. `platform` is the platform the toolkit would pick without
+// a -platform option (toolkitPlatform()).
+QStringList withoutToolkitOptions(const QStringList& arguments, const QString& platform);
+// QT_QPA_PLATFORM, else the X11 default of this build ("xcb").
+QString toolkitPlatform();
+
 } // namespace CommandLineOptions

@@ -13,7 +13,43 @@
 #include <QLocale>
 #include <QTranslator>
 
+using namespace Qt::Literals::StringLiterals;
+
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+namespace {
+// While the toolkit starts, its messages wait here: a start that fails (no display to
+// connect to, no window system plugin that starts) ends with one line of ours and a
+// failure status, one that works passes them on.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QList<HeldMessage> g_held;
+QtMessageHandler g_previousHandler = nullptr;
+
+void whileToolkitStarts(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        g_held.append({type, QByteArray(context.category), text});
+        return;
+    }
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const QString where = display.isEmpty() && wayland.isEmpty()
+                              ? u"weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt"_s
+                              : u"DISPLAY=„%1“, WAYLAND_DISPLAY=„%2“"_s.arg(QString::fromLocal8Bit(display),
+                                                                            QString::fromLocal8Bit(wayland));
+    std::fprintf(stderr, "tamarex: keine grafische Sitzung erreichbar (%s); Tamarex braucht eine Anzeige.\n",
+                 where.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -24,16 +60,27 @@ int main(int argc, char* argv[])
     {
         // While an instance runs, a second start only hands its address over: before
         // the toolkit and the engine start, which would cost it most of its time.
+        // Read as the first instance reads them: without the toolkit's own options.
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
+        arguments =
+            CommandLineOptions::withoutToolkitOptions(arguments, CommandLineOptions::toolkitPlatform());
         Platform platform;
         AppGlobals early(platform);
         if (const std::optional<int> status = AppInit::QuickHandOff(early, AppInit::commandLine(arguments)))
             return *status;
     }
     WebEngineView::prepareProcess();
+    // Without a display the toolkit would end the process with an abort and a core dump.
+    g_previousHandler = qInstallMessageHandler(&whileToolkitStarts);
     QApplication a(argc, argv);
+    qInstallMessageHandler(g_previousHandler);
+    for (const HeldMessage& m : std::as_const(g_held)) {
+        const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+        g_previousHandler(m.type, context, m.text);
+    }
+    g_held.clear();
     QApplication::setApplicationName(QStringLiteral("Tamarex"));
     QApplication::setApplicationVersion(QStringLiteral(TAMAREX_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.tamarex.tamarex")); // packaging/*.desktop

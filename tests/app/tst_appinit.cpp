@@ -562,6 +562,41 @@ private Q_SLOTS:
             QCOMPARE(std::pair(name, int(st.st_mode & 0777)), std::pair(name, 0600));
         }
     }
+
+    // A relative path on the command line names a file in the caller's folder; anything
+    // that names none stays the text it was.
+    void commandLineResolvesFiles_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // after the program
+        QTest::addColumn<QString>("expected");      // "@/" stands for the working folder
+        QTest::newRow("nothing") << QStringList{} << QString();
+        QTest::newRow("file") << QStringList{u"x.html"_s} << u"@/x.html"_s;
+        QTest::newRow("./file") << QStringList{u"./x.html"_s} << u"@/x.html"_s;
+        QTest::newRow("in a subfolder, indirect") << QStringList{u"sub/../sub/y.html"_s} << u"@/sub/y.html"_s;
+        QTest::newRow("a folder") << QStringList{u"sub"_s} << u"@/sub"_s;
+        QTest::newRow("a name with spaces, in words")
+            << QStringList{u"mit"_s, u"Leer.html"_s} << u"@/mit Leer.html"_s;
+        QTest::newRow("no such file") << QStringList{u"fehlt.html"_s} << u"fehlt.html"_s;
+        QTest::newRow("a host name") << QStringList{u"example.org"_s} << u"example.org"_s;
+        QTest::newRow("web address") << QStringList{u"http://x.html/"_s} << u"http://x.html/"_s;
+        QTest::newRow("absolute path, missing")
+            << QStringList{u"/nirgends/x.html"_s} << u"/nirgends/x.html"_s;
+        QTest::newRow("words") << QStringList{u"Reisen"_s, u"nach"_s, u"Wien"_s} << u"Reisen nach Wien"_s;
+    }
+    void commandLineResolvesFiles()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        QTemporaryDir cwd;
+        const QDir d(cwd.path());
+        QVERIFY(d.mkpath(u"sub"_s));
+        for (const QString& name : {u"x.html"_s, u"sub/y.html"_s, u"mit Leer.html"_s}) {
+            QFile f(d.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        expected.replace(u"@/"_s, cwd.path() + u'/');
+        QCOMPARE(AppInit::commandLine(QStringList{u"tamarex"_s} + arguments, cwd.path()), expected);
+    }
 };
 
 QTEST_MAIN(tst_appinit)

@@ -3,12 +3,15 @@
 
 #include "app/commandlineoptions.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 using CommandLineOptions::Request;
@@ -38,6 +41,9 @@ private Q_SLOTS:
     void texts();
     void program_data();
     void program();
+    void toolkitOptions_data();
+    void toolkitOptions();
+    void noDisplay();
 };
 
 void tst_commandlineoptions::parse_data()
@@ -156,5 +162,96 @@ void tst_commandlineoptions::program()
     QCOMPARE(entries(dir.path()), before);
 }
 
-QTEST_GUILESS_MAIN(tst_commandlineoptions)
+// The arguments a real application object leaves, on the platform given, against
+// what the second start reads without one.
+void tst_commandlineoptions::toolkitOptions_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QStringList>("arguments"); // after the program
+
+    const QString page = u"http://127.0.0.1/ok"_s;
+    for (const QString& platform : {u"offscreen"_s, u"xcb"_s}) {
+        const auto row = [&](const char* name, const QStringList& args) {
+            QTest::addRow("%s, %s", qPrintable(platform), name) << platform << args;
+        };
+        row("address alone", {page});
+        row("-reverse", {u"-reverse"_s, page});
+        row("two dashes", {u"--reverse"_s, page});
+        row("style with value", {u"-style"_s, u"fusion"_s, page});
+        row("style=", {u"-style=fusion"_s, page});
+        row("style at the end, no value", {page, u"-style"_s});
+        row("window geometry and title",
+            {u"-qwindowgeometry"_s, u"300x200"_s, u"-qwindowtitle"_s, u"T"_s, page});
+        row("X names of geometry and title", {u"-geometry"_s, u"300x200"_s, u"-title"_s, u"T"_s, page});
+        row("platform theme", {u"-platformtheme"_s, u"none"_s, page});
+        row("X display and name", {u"-name"_s, u"n"_s, u"-display"_s, qEnvironmentVariable("DISPLAY"), page});
+        row("session", {u"-session"_s, u"1234_5"_s, page});
+        row("style sheet, widget count", {u"-stylesheet=x.qss"_s, u"-widgetcount"_s, page});
+        row("debugger", {u"-qmljsdebugger=port:1"_s, page});
+        row("words and a one-dash word", {u"Reisen"_s, u"-nach"_s, u"Wien"_s});
+        row("the value of an option that looks like one", {u"-title"_s, u"-reverse"_s, page});
+        row("a bare plugin option", {page, u"-plugin"_s});
+    }
+}
+
+void tst_commandlineoptions::toolkitOptions()
+{
+    QFETCH(QString, platform);
+    QFETCH(QStringList, arguments);
+    if (platform == u"xcb"_s && qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("no X display");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, platform);
+    env.insert(u"TST_TOOLKIT_ARGUMENTS"_s, u"1"_s);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), arguments);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    const QStringList kept =
+        QString::fromLocal8Bit(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList sent{QCoreApplication::applicationFilePath()};
+    sent << arguments;
+    QCOMPARE(CommandLineOptions::withoutToolkitOptions(sent, platform).mid(1), kept.mid(1));
+}
+
+// Started where there is no display: one line of ours and a failure, no abort.
+void tst_commandlineoptions::noDisplay()
+{
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name :
+         {u"XDG_RUNTIME_DIR"_s, u"XDG_DATA_HOME"_s, u"XDG_CONFIG_HOME"_s, u"XDG_CACHE_HOME"_s, u"HOME"_s}) {
+        const QString folder = dir.filePath(name);
+        QVERIFY(QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        env.insert(name, folder);
+    }
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(TAMAREX_BINARY), {u"http://127.0.0.1/"_s});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+             u"tamarex: keine grafische Sitzung erreichbar (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt); "
+             u"Tamarex braucht eine Anzeige.\n"_s);
+}
+
+int main(int argc, char* argv[])
+{
+    // Started by toolkitOptions: what a real application object leaves of the arguments.
+    if (qEnvironmentVariableIsSet("TST_TOOLKIT_ARGUMENTS")) {
+        QApplication app(argc, argv);
+        for (const QString& a : QCoreApplication::arguments())
+            std::printf("%s\n", a.toLocal8Bit().constData());
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    tst_commandlineoptions test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_commandlineoptions.moc"

@@ -68,9 +68,11 @@ struct Installation
     }
 
     // Started as the user would start it; its engine data stays in the folder.
-    QProcess* start(const QStringList& args, QObject* parent)
+    QProcess* start(const QStringList& args, QObject* parent, const QString& workingFolder = {})
     {
         auto* p = new QProcess(parent);
+        if (!workingFolder.isEmpty())
+            p->setWorkingDirectory(workingFolder);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"data"_s));
         env.insert(u"XDG_CACHE_HOME"_s, dir.filePath(u"cache"_s));
@@ -125,6 +127,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void addressOpensInRunningFrame();
+    void commandLineReadAsTheFirstStartReadsIt_data();
+    void commandLineReadAsTheFirstStartReadsIt();
     void twoStartsAtOnce();
     void noAddressRestoresMinimisedFrame();
     void dialogOpenOpensNothing();
@@ -190,6 +194,45 @@ void tst_handoff_e2e::addressOpensInRunningFrame()
                               20000);
     QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->DocumentTitle(), u"Übergabe"_s, 20000);
     QCOMPARE(QGuiApplication::clipboard()->text(), m_inst->page);
+}
+
+// A second start hands off the address the first would have opened: a file named
+// relative to the caller's folder, and nothing of the toolkit's own options.
+void tst_handoff_e2e::commandLineReadAsTheFirstStartReadsIt_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("opened");  // relative to the installation: a file
+    QTest::addColumn<QString>("address"); // else this address, as it is
+
+    QTest::newRow("file in the caller's folder")
+        << QStringList{u"übergabe.html"_s} << u"übergabe.html"_s << QString();
+    QTest::newRow("./file") << QStringList{u"./übergabe.html"_s} << u"übergabe.html"_s << QString();
+    QTest::newRow("toolkit option before it")
+        << QStringList{u"-reverse"_s, u"übergabe.html"_s} << u"übergabe.html"_s << QString();
+    QTest::newRow("toolkit option with a value")
+        << QStringList{u"-style"_s, u"fusion"_s, u"http://127.0.0.1:9/ok"_s} << QString()
+        << u"http://127.0.0.1:9/ok"_s;
+    QTest::newRow("no such file: an address as typed")
+        << QStringList{u"fehlt.html"_s} << QString() << u"fehlt.html"_s;
+}
+
+void tst_handoff_e2e::commandLineReadAsTheFirstStartReadsIt()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, opened);
+    QFETCH(QString, address);
+    const qint16 before = m_frame->BrowserCount();
+    QProcess* second = m_inst->start(arguments, this, m_inst->dir.path());
+    QVERIFY(finishes(second));
+    QCOMPARE(m_frame->BrowserCount(), qint16(before + 1));
+    frmBrowser* w = m_frame->colBrowser().last().second;
+    if (opened.isEmpty()) {
+        QCOMPARE(w->StartUrl(), address);
+        return;
+    }
+    const QString file = m_inst->dir.filePath(opened);
+    QCOMPARE(w->StartUrl(), file);
+    QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->LocationURL(), QUrl::fromLocalFile(file).toString(), 20000);
 }
 
 void tst_handoff_e2e::twoStartsAtOnce()
