@@ -90,6 +90,10 @@ int main(int argc, char* argv[])
     if (qtGerman.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtGerman);
+    // And for the engine's own entries of the page's context menu.
+    QTranslator engineGerman;
+    if (WebEngineView::loadGermanTexts(engineGerman))
+        QApplication::installTranslator(&engineGerman);
 
     Platform platform;
     AppGlobals app(platform);

@@ -10,10 +10,13 @@
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPrinter>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
@@ -291,6 +294,14 @@ QPointer<WebEnginePage> g_firstPage;
 
 } // namespace
 
+const QString WebEngineView::AcceptLanguage = u"de-DE,de;q=0.9,en;q=0.8"_s;
+
+bool WebEngineView::loadGermanTexts(QTranslator& translator)
+{
+    return translator.load(QLocale(QLocale::German, QLocale::Germany), u"qtwebengine"_s, u"_"_s,
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
 void WebEngineView::prepareProcess()
 {
 #ifdef Q_OS_UNIX
@@ -298,6 +309,11 @@ void WebEngineView::prepareProcess()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine takes its language from the process's locale unless told; the program
+    // is German under any LANG, so its pages are too.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--lang="))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? flags : flags + ' ') + "--lang=de");
     // The engine lists its start parameters on stderr at every start; a user who
     // starts the program from a terminal should only see real problems there.
     QLoggingCategory::setFilterRules(u"qt.webenginecontext.info=false"_s);
@@ -310,6 +326,7 @@ QWebEngineProfile* WebEngineView::profile()
         // A named profile keeps its cookies and storage in the user's data folder and
         // its cache in the user's cache folder (QtWebEngine/Tamarex in each).
         p = new QWebEngineProfile(u"Tamarex"_s, QCoreApplication::instance());
+        p->setHttpAcceptLanguage(AcceptLanguage);
         QObject::connect(p, &QWebEngineProfile::downloadRequested, p, &WebEngineView::onDownloadRequested);
     }
     return p;

@@ -14,6 +14,7 @@ class QWebEngineDownloadRequest;
 class QWebEngineFullScreenRequest;
 class QWebEnginePage;
 class QWebEngineProfile;
+class QTranslator;
 class QWebEngineView;
 
 class WebEngineView : public WebView
@@ -25,7 +26,13 @@ public:
 
     // Call once before the application object exists: the engine's sandbox stays on
     // except for a process running as root, where Chromium cannot start with it.
+    // Before the application object: the engine's own pages (error pages, viewers)
+    // in German, whatever the user's locale is.
     static void prepareProcess();
+    // The engine's German texts (its context menu entries) into `translator`.
+    static bool loadGermanTexts(QTranslator& translator);
+    // What every request asks for; the program is German, the rest of the web English.
+    static const QString AcceptLanguage;
     // The program's own profile: cookies and cache in the user's data folder.
     static QWebEngineProfile* profile();
     // Starts the engine's processes and the first page's renderer at once, so that

@@ -11,6 +11,7 @@ class PageServer : public QTcpServer
 {
 public:
     QHash<QString, QByteArray> pages; // path -> HTML
+    QByteArray lastRequest;           // the head of the last request, as it came
 
     explicit PageServer(QObject* parent = nullptr) : QTcpServer(parent)
     {
@@ -36,6 +37,7 @@ private:
         if (!buf.contains("\r\n\r\n"))
             return;
         const QList<QByteArray> first = buf.left(buf.indexOf("\r\n")).split(' ');
+        lastRequest = buf.left(buf.indexOf("\r\n\r\n"));
         m_buffers.remove(s);
         const QString path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
         const bool found = pages.contains(path);

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QTranslator>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWindow>
@@ -65,6 +66,20 @@ class tst_navigation : public QObject
             out = v.toString();
             done = true;
         });
+        QDeadlineTimer deadline(kWait);
+        while (!done && !deadline.hasExpired())
+            QTest::qWait(20);
+        return out;
+    }
+    static QString bodyText(frmBrowser* w)
+    {
+        QString out;
+        bool done = false;
+        web(w)->page()->runJavaScript(u"document.body ? document.body.innerText : ''"_s,
+                                      [&](const QVariant& v) {
+                                          out = v.toString();
+                                          done = true;
+                                      });
         QDeadlineTimer deadline(kWait);
         while (!done && !deadline.hasExpired())
             QTest::qWait(20);
@@ -230,6 +245,24 @@ private Q_SLOTS:
         QCOMPARE(w->windowTitle(), title.isEmpty() ? address : title);
     }
 
+    // The engine speaks the program's language whatever the locale (main() sets C): its
+    // error page, its context menu entries, and what every request asks for.
+    void engineSpeaksGerman()
+    {
+        start(url(u"/a"_s));
+        frmBrowser* w = window(1);
+        QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->DocumentTitle(), kTitleA, kWait);
+        const QList<QByteArray> head = QByteArray(m_server.lastRequest).replace("\r", "").split('\n');
+        QVERIFY2(head.contains("Accept-Language: de-DE,de;q=0.9,en;q=0.8"), m_server.lastRequest.constData());
+        QCOMPARE(web(w)->page()->action(QWebEnginePage::Back)->text(), u"Zurück"_s);
+
+        w->brwWebBrowser()->Navigate(u"http://127.0.0.1:9/weg"_s); // nobody listens there
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT((text = bodyText(w)).contains(u"127.0.0.1"_s), kWait);
+        QVERIFY2(text.contains(u"nicht erreichbar"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"can’t be reached"_s), qPrintable(text));
+    }
+
     // A script changes the title of a loaded page: the web view knows the new title at
     // once, the caption takes it when the loading indicator next stops.
     void titleChangedByAScriptAfterTheLoad()
@@ -367,8 +400,15 @@ private Q_SLOTS:
 
 int main(int argc, char* argv[])
 {
+    // A locale that is not German, so the engine's language shows where it comes from.
+    qputenv("LC_ALL", "C.UTF-8");
+    qputenv("LANG", "C.UTF-8");
+    qputenv("LANGUAGE", "");
     WebEngineView::prepareProcess();
     QApplication app(argc, argv);
+    QTranslator engineGerman; // as the program installs it
+    if (WebEngineView::loadGermanTexts(engineGerman))
+        QApplication::installTranslator(&engineGerman);
     tst_navigation t;
     return QTest::qExec(&t, argc, argv);
 }
