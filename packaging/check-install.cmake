@@ -33,7 +33,7 @@ endif()
 # What makes it a browser the desktop can choose: the command takes one address,
 # and it claims web addresses and pages.
 file(READ "${desktop}" entry)
-foreach(line "Exec=tamarex %u" "Icon=tamarex" "Categories=Network;WebBrowser;"
+foreach(line "Exec=tamarex %u" "Icon=tamarex" "Categories=Network;WebBrowser;" "StartupWMClass=Tamarex"
              "MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;application/xhtml+xml;")
   string(FIND "${entry}" "\n${line}\n" at)
   if(at LESS 0)
