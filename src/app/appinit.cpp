@@ -63,10 +63,8 @@ void handOver(AppGlobals& app, const QString& server, const QString& cmdLine, bo
     if (!HandoffProtocol::findWindowExact(title, *captions))
         return failed(Handoff::Failure::NoFrame);
     const bool handed = clipboard ? Handoff::handOff(app, server, cmdLine, &failure)
-                                  : Handoff::sendRequest(server,
-                                                         cmdLine.isEmpty() ? HandoffProtocol::Kind::Raise
-                                                                           : HandoffProtocol::Kind::Open,
-                                                         cmdLine, Handoff::AnswerTimeoutMs, &failure);
+                                  : Handoff::sendLaunch(server, Handoff::launcherTokens(cmdLine),
+                                                        Handoff::AnswerTimeoutMs, &failure);
     if (!handed)
         failed(failure);
 }

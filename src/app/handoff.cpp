@@ -4,6 +4,7 @@
 #include "core/textutil.h"
 #include "frame/appglobals.h"
 #include "platform/platform.h"
+#include "platform/windowsystem.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -173,9 +175,16 @@ void HandoffServer::onReadyRead(QLocalSocket* socket)
         return;
     it->answered = true;
     const Kind kind = it->reader.kind();
-    const std::optional<QString> text = HandoffProtocol::decodeText(it->reader.payload());
-    const bool request = kind == Kind::Captions || kind == Kind::Open || kind == Kind::Raise;
-    if (st == Reader::Status::Malformed || !request || !text) {
+    // A launcher's start carries its tokens before the address.
+    std::optional<HandoffProtocol::Launch> launch;
+    if (st == Reader::Status::Complete && kind == Kind::Launched)
+        launch = HandoffProtocol::decodeLaunch(it->reader.payload());
+    else if (st == Reader::Status::Complete)
+        if (const std::optional<QString> text = HandoffProtocol::decodeText(it->reader.payload()))
+            launch = HandoffProtocol::Launch{{}, {}, *text};
+    const bool request =
+        kind == Kind::Captions || kind == Kind::Open || kind == Kind::Raise || kind == Kind::Launched;
+    if (st == Reader::Status::Malformed || !request || !launch) {
         drop(socket);
         return;
     }
@@ -188,7 +197,11 @@ void HandoffServer::onReadyRead(QLocalSocket* socket)
     // being created; answer only what is still there.
     QPointer<QLocalSocket> alive(socket);
     QPointer<HandoffServer> self(this);
-    Handoff::FrameWndProc(m_frame, kind, *text);
+    if (kind == Kind::Launched)
+        Handoff::FrameWndProc(m_frame, launch->address.isEmpty() ? Kind::Raise : Kind::Open, launch->address,
+                              launch->startupId, launch->activationToken);
+    else
+        Handoff::FrameWndProc(m_frame, kind, launch->address);
     if (self && alive)
         answer(socket, Kind::Done, {});
 }
@@ -256,25 +269,38 @@ void restore(MDIForm1& frame)
 }
 } // namespace
 
-void FrameWndProc(MDIForm1& frame, Kind kind, const QString& text)
+void FrameWndProc(MDIForm1& frame, Kind kind, const QString& text, const QString& startupId,
+                  const QString& activationToken)
 {
     AppGlobals& app = frame.app();
+    const bool launched = !startupId.isEmpty() || !activationToken.isEmpty();
     if (kind == Kind::Raise) {
+        if (launched)
+            windowsystem::prepareLauncherActivation(frame.windowHandle(), startupId, activationToken);
         restore(frame);
+        windowsystem::endStartupFeedback(frame.windowHandle(), startupId);
         return;
     }
     if (kind != Kind::Open)
         return;
+    // Whatever else happens, the launcher stops showing that it waits.
+    const auto feedbackEnds = qScopeGuard(
+        [&frame, startupId] { windowsystem::endStartupFeedback(frame.windowHandle(), startupId); });
     // The sender's clipboard dies with the sender on X11 and Wayland; holding the
     // same text here keeps the address on the clipboard after the hand-off.
     if (!text.isEmpty())
         app.platform.setClipboardText(text);
     if (app.AcceptHandoff)
         frame.NewBrowser(text); // empty: the home address
-    if (frame.isMinimized()) {
+    // A launcher's start comes to the front also from behind other windows: its token
+    // lets the window system allow that.
+    const bool minimized = frame.isMinimized();
+    if (launched)
+        windowsystem::prepareLauncherActivation(frame.windowHandle(), startupId, activationToken);
+    if (minimized || launched)
         restore(frame);
+    if (minimized)
         frame.applyArrangement();
-    }
 }
 
 namespace {
@@ -340,12 +366,29 @@ bool sendRequest(const QString& name, Kind kind, const QString& text, int timeou
     return r && r->kind() == Kind::Done;
 }
 
+HandoffProtocol::Launch launcherTokens(const QString& commandLine)
+{
+    return {qEnvironmentVariable("DESKTOP_STARTUP_ID"), qEnvironmentVariable("XDG_ACTIVATION_TOKEN"),
+            commandLine};
+}
+
+bool sendLaunch(const QString& name, const HandoffProtocol::Launch& launch, int timeoutMs, Failure* failure)
+{
+    if (launch.startupId.isEmpty() && launch.activationToken.isEmpty())
+        return sendRequest(name, launch.address.isEmpty() ? Kind::Raise : Kind::Open, launch.address,
+                           timeoutMs, failure);
+    const std::optional<Reader> r =
+        request(name, Kind::Launched, HandoffProtocol::encodeLaunch(launch), timeoutMs, failure);
+    if (r && r->kind() != Kind::Done && failure)
+        *failure = Failure::NoAnswer;
+    return r && r->kind() == Kind::Done;
+}
+
 bool handOff(AppGlobals& app, const QString& name, const QString& commandLine, Failure* failure)
 {
-    if (commandLine.isEmpty())
-        return sendRequest(name, Kind::Raise, {}, AnswerTimeoutMs, failure);
-    app.platform.setClipboardText(commandLine);
-    return sendRequest(name, Kind::Open, commandLine, AnswerTimeoutMs, failure);
+    if (!commandLine.isEmpty())
+        app.platform.setClipboardText(commandLine);
+    return sendLaunch(name, launcherTokens(commandLine), AnswerTimeoutMs, failure);
 }
 
 QString failureText(Failure failure, const QString& name, const QString& commandLine)

@@ -98,7 +98,10 @@ HandoffServer* serverOf(const MDIForm1& frame);
 // Handles one request: Open opens `text` in a new browser window while the frame
 // accepts hand-offs and restores a minimised frame with the chosen arrangement;
 // Raise brings the frame to the front and restores it when minimised.
-void FrameWndProc(MDIForm1& frame, HandoffProtocol::Kind kind, const QString& text);
+// A start from a launcher passes the launcher's tokens: the frame comes to the front
+// with them and the launcher's busy feedback ends.
+void FrameWndProc(MDIForm1& frame, HandoffProtocol::Kind kind, const QString& text,
+                  const QString& startupId = {}, const QString& activationToken = {});
 
 // Why a request went nowhere.
 enum class Failure {
@@ -116,8 +119,15 @@ std::optional<QStringList> queryCaptions(const QString& name, int timeoutMs = An
 // when nobody answered in time.
 bool sendRequest(const QString& name, HandoffProtocol::Kind kind, const QString& text = {},
                  int timeoutMs = AnswerTimeoutMs, Failure* failure = nullptr);
+// The launcher's tokens this process was started with (DESKTOP_STARTUP_ID,
+// XDG_ACTIVATION_TOKEN), with the address to hand over.
+HandoffProtocol::Launch launcherTokens(const QString& commandLine);
+// Open or Raise for `launch.address`, as Launched when it carries a token.
+bool sendLaunch(const QString& name, const HandoffProtocol::Launch& launch, int timeoutMs = AnswerTimeoutMs,
+                Failure* failure = nullptr);
 // The second start's part: an address goes onto the clipboard and with an Open
-// request; no address asks the running frame to come to the front.
+// request; no address asks the running frame to come to the front. Either carries the
+// launcher's tokens (launcherTokens).
 bool handOff(AppGlobals& app, const QString& name, const QString& commandLine, Failure* failure = nullptr);
 // The one line a second start prints when its request to `name` went nowhere.
 QString failureText(Failure failure, const QString& name, const QString& commandLine);

@@ -19,6 +19,7 @@ bool knownKind(quint8 k)
     case Kind::Captions:
     case Kind::Open:
     case Kind::Raise:
+    case Kind::Launched:
     case Kind::CaptionList:
     case Kind::Done:
         return true;
@@ -163,6 +164,41 @@ bool findWindowExact(const QString& title, const QStringList& captions)
             return true;
     }
     return false;
+}
+
+QByteArray encodeLaunch(const Launch& launch)
+{
+    QByteArray out;
+    for (const QString& token : {launch.startupId, launch.activationToken}) {
+        const QByteArray b = token.toUtf8();
+        appendU32(out, quint32(b.size()));
+        out.append(b);
+    }
+    out.append(launch.address.toUtf8());
+    return out;
+}
+
+std::optional<Launch> decodeLaunch(const QByteArray& payload)
+{
+    QString parts[2];
+    qsizetype pos = 0;
+    for (QString& part : parts) {
+        if (payload.size() - pos < 4)
+            return std::nullopt;
+        const quint32 len = readU32(payload.constData() + pos);
+        pos += 4;
+        if (qsizetype(len) > payload.size() - pos)
+            return std::nullopt;
+        std::optional<QString> text = decodeText(payload.mid(pos, len));
+        if (!text)
+            return std::nullopt;
+        part = *text;
+        pos += len;
+    }
+    std::optional<QString> address = decodeText(payload.mid(pos));
+    if (!address)
+        return std::nullopt;
+    return Launch{parts[0], parts[1], *address};
 }
 
 QString socketName(const QString& appTitle, const QString& appPath, quint64 userId)

@@ -12,6 +12,14 @@
 //   Captions 'C'   empty                        CaptionList 'L': the frame captions
 //   Open     'O'   the address, UTF-8           Done 'D' once the request is handled
 //   Raise    'R'   empty                        Done 'D'
+//   Launched 'S'   a Launch (below)             Done 'D'
+//
+// Launched is Open (an address) or Raise (none) from a start a launcher made: the
+// running instance comes to the front with the launcher's tokens and ends its busy
+// feedback. Its payload: a 4-byte big-endian length and the X11 startup id
+// (DESKTOP_STARTUP_ID), the same for the Wayland activation token
+// (XDG_ACTIVATION_TOKEN), then the address; all UTF-8, either token may be empty.
+// Open and Raise stay as they were, for every start without a token.
 //
 // CaptionList payload: a 4-byte big-endian count, then per caption a 4-byte length
 // and its UTF-8 bytes.
@@ -28,6 +36,7 @@ enum class Kind : quint8 {
     Captions = 'C',
     Open = 'O',
     Raise = 'R',
+    Launched = 'S',
     CaptionList = 'L',
     Done = 'D',
 };
@@ -79,6 +88,18 @@ std::optional<QStringList> decodeCaptions(const QByteArray& payload);
 QString FindAppWindow(const QString& prefix, const QStringList& captions);
 // Whether one caption equals `title` exactly, in the bounded forms.
 bool findWindowExact(const QString& title, const QStringList& captions);
+
+// What a start from a launcher hands over.
+struct Launch
+{
+    QString startupId;       // X11 startup notification
+    QString activationToken; // Wayland activation
+    QString address;         // empty: come to the front
+    bool operator==(const Launch&) const = default;
+};
+QByteArray encodeLaunch(const Launch& launch);
+// nullopt for a payload that does not hold exactly the three parts in clean UTF-8.
+std::optional<Launch> decodeLaunch(const QByteArray& payload);
 
 // The local socket name of one installation for one user: derived from the title,
 // the user id and the program folder, so installations and users never meet.

@@ -8,6 +8,9 @@
 // it succeeded. The functions below let the platform layer claim with a fresh time
 // and see whether the claim held. Elsewhere they do nothing and report success.
 
+class QString;
+class QWindow;
+
 namespace windowsystem {
 
 // Brings the toolkit's idea of the window system's time up to now: changes a property
@@ -17,5 +20,14 @@ void refreshServerTime();
 
 // True when the clipboard belongs to this program (or the window system cannot say).
 bool clipboardHeldHere();
+
+// A start from a launcher brings the running program to the front. Before `window` is
+// raised, the launcher's tokens go where the window system looks for them: on X11 the
+// startup id into the window's _NET_STARTUP_ID, on Wayland the activation token to
+// the toolkit, which uses it for the next activation.
+void prepareLauncherActivation(QWindow* window, const QString& startupId, const QString& activationToken);
+// Then the launcher's busy feedback ends: on X11 the startup notification message
+// "remove: ID=<startupId>" to the root window. Elsewhere, or without an id, nothing.
+void endStartupFeedback(QWindow* window, const QString& startupId);
 
 } // namespace windowsystem

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void reader();
     void readerByteByByte();
     void readerTakesOneMessage();
+    void launch_data();
+    void launch();
     void captions_data();
     void captions();
     void socketNames();
@@ -135,6 +137,57 @@ void tst_handoffprotocol::readerTakesOneMessage()
 
     QVERIFY(!decodeText(QByteArray("\xff\xfe", 2)));
     QVERIFY(!decodeText(QByteArray("abc\xc3", 4)));
+}
+
+// A start from a launcher: the bytes as the header describes them.
+void tst_handoffprotocol::launch_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("startupId");
+    QTest::addColumn<QString>("activationToken");
+    QTest::addColumn<QString>("address");
+
+    const QByteArray id("\0\0\0\x0btamarex_T42", 15);
+    const QByteArray noToken("\0\0\0\0", 4);
+    QTest::newRow("X11, an address") << id + noToken + "http://x/ä" << true << u"tamarex_T42"_s << QString()
+                                     << u"http://x/ä"_s;
+    QTest::newRow("Wayland, no address") << noToken + QByteArray("\0\0\0\x03"
+                                                                 "abc",
+                                                                 7)
+                                         << true << QString() << u"abc"_s << QString();
+    QTest::newRow("nothing at all") << noToken + noToken << true << QString() << QString() << QString();
+    QTest::newRow("no second token") << id << false << QString() << QString() << QString();
+    QTest::newRow("a length beyond the end") << QByteArray("\0\0\0\x20"
+                                                           "abc",
+                                                           7) +
+                                                    noToken
+                                             << false << QString() << QString() << QString();
+    QTest::newRow("half a length") << QByteArray("\0\0", 2) << false << QString() << QString() << QString();
+    QTest::newRow("a token that is no UTF-8")
+        << QByteArray("\0\0\0\x01\xff", 5) + noToken << false << QString() << QString() << QString();
+    QTest::newRow("an address that is no UTF-8")
+        << noToken + noToken + "\xc3" << false << QString() << QString() << QString();
+}
+
+void tst_handoffprotocol::launch()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, valid);
+    QFETCH(QString, startupId);
+    QFETCH(QString, activationToken);
+    QFETCH(QString, address);
+    const std::optional<HandoffProtocol::Launch> decoded = HandoffProtocol::decodeLaunch(payload);
+    QCOMPARE(decoded.has_value(), valid);
+    if (!valid)
+        return;
+    const HandoffProtocol::Launch expected{startupId, activationToken, address};
+    QVERIFY(*decoded == expected);
+    QCOMPARE(HandoffProtocol::encodeLaunch(expected), payload);
+    // It travels as a request of its own kind, which a reader takes whole.
+    Reader r;
+    QCOMPARE(r.feed(encode(Kind::Launched, payload)), Reader::Status::Complete);
+    QCOMPARE(r.kind(), Kind::Launched);
 }
 
 void tst_handoffprotocol::captions_data()

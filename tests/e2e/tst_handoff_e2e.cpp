@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -27,10 +28,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -68,7 +71,8 @@ struct Installation
     }
 
     // Started as the user would start it; its engine data stays in the folder.
-    QProcess* start(const QStringList& args, QObject* parent, const QString& workingFolder = {})
+    QProcess* start(const QStringList& args, QObject* parent, const QString& workingFolder = {},
+                    const QProcessEnvironment& extra = {})
     {
         auto* p = new QProcess(parent);
         if (!workingFolder.isEmpty())
@@ -78,6 +82,9 @@ struct Installation
         env.insert(u"XDG_CACHE_HOME"_s, dir.filePath(u"cache"_s));
         env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
         env.insert(u"QTWEBENGINEPROCESS_PATH"_s, dir.filePath(u"engine.sh"_s));
+        env.remove(u"DESKTOP_STARTUP_ID"_s);
+        env.remove(u"XDG_ACTIVATION_TOKEN"_s);
+        env.insert(extra);
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(program, args);
@@ -107,6 +114,77 @@ quint64 fileIdentity(const QString& path)
     return quint64(st.st_ino) ^ (quint64(st.st_mtim.tv_nsec) << 20);
 }
 
+// A client of the display of its own that hears the startup notification messages
+// sent to the root window, as a launcher or a task bar does.
+class StartupListener
+{
+public:
+    StartupListener()
+    {
+        m_c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_c))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_begin = atom("_NET_STARTUP_INFO_BEGIN");
+        m_info = atom("_NET_STARTUP_INFO");
+        xcb_flush(m_c);
+    }
+    ~StartupListener() { xcb_disconnect(m_c); }
+
+    // The whole messages heard so far.
+    QList<QByteArray> messages()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
+            if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+                if (m->format == 8 && (m->type == m_begin || m->type == m_info)) {
+                    QByteArray& partial = m_partial[m->window];
+                    if (m->type == m_begin)
+                        partial.clear();
+                    const QByteArray piece(reinterpret_cast<const char*>(m->data.data8), 20);
+                    const qsizetype end = piece.indexOf('\0');
+                    partial += end < 0 ? piece : piece.left(end);
+                    if (end >= 0)
+                        m_done << m_partial.take(m->window);
+                }
+            }
+            std::free(e);
+        }
+        return m_done;
+    }
+    // A text property of a window, as the window system holds it.
+    QByteArray property(quint32 window, const char* name)
+    {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        QByteArray out;
+        if (r)
+            out = QByteArray(static_cast<const char*>(xcb_get_property_value(r)),
+                             xcb_get_property_value_length(r));
+        std::free(r);
+        return out;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, quint16(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    }
+
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_atom_t m_begin = 0;
+    xcb_atom_t m_info = 0;
+    QHash<xcb_window_t, QByteArray> m_partial;
+    QList<QByteArray> m_done;
+};
+
 bool makeStaleSocket(const QString& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -130,6 +208,8 @@ private Q_SLOTS:
     void commandLineReadAsTheFirstStartReadsIt_data();
     void commandLineReadAsTheFirstStartReadsIt();
     void twoStartsAtOnce();
+    void launcherStartEndsItsFeedback_data();
+    void launcherStartEndsItsFeedback();
     void noAddressRestoresMinimisedFrame();
     void dialogOpenOpensNothing();
     void staleSocketAndBadPeers();
@@ -248,6 +328,37 @@ void tst_handoff_e2e::twoStartsAtOnce()
     const QStringList urls = startUrls();
     QVERIFY(urls.contains(a));
     QVERIFY(urls.contains(b));
+}
+
+// Started from a launcher, the second start passes the launcher's startup id; the
+// running frame takes it for its window and ends the launcher's busy feedback.
+void tst_handoff_e2e::launcherStartEndsItsFeedback_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("id");
+    QTest::newRow("an address") << QStringList{u"http://127.0.0.1:9/gestartet"_s}
+                                << QByteArray("tamarex-test-1_TIME0");
+    QTest::newRow("no address, an id to be quoted") << QStringList{} << QByteArray("Start \"zwei\"_TIME0");
+}
+
+void tst_handoff_e2e::launcherStartEndsItsFeedback()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, id);
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        QSKIP("startup notification is an X11 message");
+    StartupListener listener;
+    const qint16 before = m_frame->BrowserCount();
+    QProcessEnvironment launcher;
+    launcher.insert(u"DESKTOP_STARTUP_ID"_s, QString::fromUtf8(id));
+    QProcess* second = m_inst->start(arguments, this, {}, launcher);
+    QVERIFY(finishes(second));
+    QCOMPARE(m_frame->BrowserCount(), qint16(before + (arguments.isEmpty() ? 0 : 1)));
+    QByteArray quoted = id;
+    if (id.contains(' '))
+        quoted = '"' + QByteArray(id).replace("\"", "\\\"") + '"';
+    QTRY_COMPARE_WITH_TIMEOUT(listener.messages(), QList<QByteArray>{"remove: ID=" + quoted}, 10000);
+    QCOMPARE(listener.property(quint32(m_frame->winId()), "_NET_STARTUP_ID"), id);
 }
 
 void tst_handoff_e2e::noAddressRestoresMinimisedFrame()
