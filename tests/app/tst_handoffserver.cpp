@@ -181,17 +181,24 @@ void tst_handoffserver::cleanup()
 void tst_handoffserver::openAddress_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::newRow("plain") << u"http://127.0.0.1:8080/seite.html"_s;
-    QTest::newRow("100000 characters") << u"http://127.0.0.1/"_s + QString(100000, u'q');
-    QTest::newRow("newlines and NUL") << u"http://127.0.0.1/a\nb"_s + QChar(0) + u"c\r\n"_s;
-    QTest::newRow("umlauts") << u"/home/jörg/Übersicht.html"_s;
+    QTest::addColumn<QString>("startupId"); // a start from a launcher has one
+    QTest::newRow("plain") << u"http://127.0.0.1:8080/seite.html"_s << QString();
+    QTest::newRow("100000 characters") << u"http://127.0.0.1/"_s + QString(100000, u'q') << QString();
+    QTest::newRow("newlines and NUL") << u"http://127.0.0.1/a\nb"_s + QChar(0) + u"c\r\n"_s << QString();
+    QTest::newRow("umlauts") << u"/home/jörg/Übersicht.html"_s << QString();
+    QTest::newRow("from a launcher") << u"http://127.0.0.1:8080/seite.html"_s << u"menu-1_TIME5"_s;
+    QTest::newRow("from a launcher, umlauts") << u"/home/jörg/Übersicht.html"_s << u"menu-2_TIME6"_s;
 }
 
 void tst_handoffserver::openAddress()
 {
     QFETCH(QString, address);
+    QFETCH(QString, startupId);
     fx->platform.clipboard = u"something else"_s;
-    auto done = offThread([n = m_name, address] { return Handoff::sendRequest(n, Kind::Open, address); });
+    auto done = offThread([n = m_name, address, startupId] {
+        return startupId.isEmpty() ? Handoff::sendRequest(n, Kind::Open, address)
+                                   : Handoff::sendLaunch(n, {startupId, {}, address});
+    });
     QVERIFY(await(done)); // answered only once the window exists
     QCOMPARE(frame->BrowserCount(), qint16(1));
     QCOMPARE(frame->colBrowser().last().second->StartUrl(), address);
@@ -314,6 +321,10 @@ void tst_handoffserver::badPeers()
         {"answer kind as request", HandoffProtocol::encode(Kind::Done)},
         {"bad utf-8", HandoffProtocol::encode(Kind::Open, QByteArray("\xc3\x28", 2))},
         {"length over the limit", overLimit},
+        {"launch cut short", HandoffProtocol::encode(Kind::Launched, QByteArray("\0\0\0\x09short", 9))},
+        {"launch with bad utf-8",
+         HandoffProtocol::encode(Kind::Launched,
+                                 HandoffProtocol::encodeLaunch({u"id"_s, {}, {}}) + "\xc3\x28")},
     };
     for (const Case& c : cases) {
         auto peer = offThread([n = m_name, b = c.bytes] { return rawPeer(n, b); });
