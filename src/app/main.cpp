@@ -78,7 +78,8 @@ int main(int argc, char* argv[])
     qInstallMessageHandler(g_previousHandler);
     for (const HeldMessage& m : std::as_const(g_held)) {
         const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
-        g_previousHandler(m.type, context, m.text);
+        if (g_previousHandler)
+            g_previousHandler(m.type, context, m.text);
     }
     g_held.clear();
     QApplication::setApplicationName(QStringLiteral("Tamarex"));
