@@ -7,7 +7,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 
-foreach(f bin/tamarex share/doc/tamarex/Lizenz.txt share/applications/${APP_ID}.desktop
+foreach(f bin/tamarex share/doc/tamarex/Lizenz.txt share/doc/tamarex/copyright share/doc/tamarex/changelog.gz
+          share/applications/${APP_ID}.desktop
           share/icons/hicolor/scalable/apps/tamarex.svg share/metainfo/${APP_ID}.metainfo.xml
           share/man/man1/tamarex.1.gz)
   if(NOT EXISTS "${PREFIX}/${f}")
