@@ -6,6 +6,7 @@
 #include "browser/webengineview.h"
 #include "pageserver.h"
 #include "support/appfixture.h"
+#include "support/pageidle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,7 +47,7 @@ class tst_browsing : public QObject
     static WebEngineView* web(frmBrowser* w) { return static_cast<WebEngineView*>(w->brwWebBrowser()); }
     static void runScript(frmBrowser* w, const QString& js) { web(w)->page()->runJavaScript(js); }
     // Loaded and the indicator settled.
-    static bool idle(frmBrowser* w) { return w && !w->brwWebBrowser()->Busy() && !w->timerActive(); }
+    static bool idle(frmBrowser* w) { return pageIdle(w); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -91,7 +92,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(idle(w), kWait);
         QCOMPARE(w->windowTitle(), w->brwWebBrowser()->LocationName());
         QCOMPARE(w->windowTitle(), m_server.url(u"/untitled"_s));
-        QCOMPARE(frame->colHistory().count(), 1);
+        // The history takes the page once the page has said it has no title.
+        QTRY_COMPARE_WITH_TIMEOUT(frame->colHistory().count(), 1, kWait);
         QCOMPARE(frame->colHistory().at(0).Title(), QString());
     }
 

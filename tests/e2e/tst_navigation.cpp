@@ -9,6 +9,7 @@
 #include "history/historylist.h"
 #include "pageserver.h"
 #include "support/appfixture.h"
+#include "support/pageidle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,7 +58,7 @@ class tst_navigation : public QObject
     frmBrowser* window(int nr) const { return frame->browserByKey(QString::number(nr)); }
     static WebEngineView* web(frmBrowser* w) { return static_cast<WebEngineView*>(w->brwWebBrowser()); }
     // Loaded and the indicator settled.
-    static bool idle(frmBrowser* w) { return w && !w->brwWebBrowser()->Busy() && !w->timerActive(); }
+    static bool idle(frmBrowser* w) { return pageIdle(w); }
     static QString pageTitle(frmBrowser* w)
     {
         QString out;
@@ -228,7 +229,8 @@ private Q_SLOTS:
         frmBrowser* fresh = window(2);
         QVERIFY(fresh);
         QTRY_COMPARE_WITH_TIMEOUT(fresh->brwWebBrowser()->DocumentTitle(), u"s"_s, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(fresh), kWait);
+        // A script address puts nothing in the Back list: settled is all there is to wait for.
+        QTRY_VERIFY_WITH_TIMEOUT(!fresh->brwWebBrowser()->Busy() && !fresh->timerActive(), kWait);
         QVERIFY2(!frame->statusText().startsWith(u"Lade"_s), qPrintable(frame->statusText()));
     }
 

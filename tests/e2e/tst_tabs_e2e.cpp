@@ -8,6 +8,7 @@
 #include "browser/webengineview.h"
 #include "pageserver.h"
 #include "support/appfixture.h"
+#include "support/pageidle.h"
 #include "support/xdotool.h"
 
 #include <QApplication>
@@ -66,7 +67,7 @@ class tst_tabs_e2e : public QObject
 
     QString url(const QString& path) const { return m_server.url(path); }
     frmBrowser* window(int nr) const { return frame->browserByKey(QString::number(nr)); }
-    static bool idle(frmBrowser* w) { return w && !w->brwWebBrowser()->Busy() && !w->timerActive(); }
+    static bool idle(frmBrowser* w) { return pageIdle(w); }
     QTabBar* tabs() const
     {
         return frame->mdiArea()->findChild<QTabBar*>(u"tabBrowser"_s, Qt::FindDirectChildrenOnly);
