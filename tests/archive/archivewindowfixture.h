@@ -15,13 +15,19 @@
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
+
 struct ArchiveWindow : FrameFixture<TestFrame>
 {
     QPointer<frmBook> w;
 
-    explicit ArchiveWindow(bool withFiles = true) : FrameFixture(QSize(900, 700), false)
+    // `prepare` puts the program folder's files in place of the two folders.
+    explicit ArchiveWindow(bool withFiles = true, const std::function<void(ArchiveWindow&)>& prepare = {})
+        : FrameFixture(QSize(900, 700), false)
     {
-        if (withFiles)
+        if (prepare)
+            prepare(*this);
+        else if (withFiles)
             writeTwoFolders();
         w = frmBook::showFor(*frame);
         w->resize(400, 500);

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -83,6 +84,61 @@ private Q_SLOTS:
         QVERIFY(a.fx.platform.boxes.last().text.contains(u"Book.bkm"_s));
         QVERIFY(a.w->close()); // nothing to ask about
         QCOMPARE(archivetest::readAll(a.path(u"Book.bkm"_s)), before);
+    }
+
+    void foreignIndexIsNeverReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("link to a text file") << QByteArray("Brot\nMilch\nKaffee\n") << true;
+        QTest::newRow("text file in its place") << QByteArray("# Notizen\r\n") << false;
+    }
+    void foreignIndexIsNeverReplaced()
+    {
+        // A file under the index's name that holds not one folder is no archive: opening
+        // the window, loading again and closing leave it, and put no archive beside it.
+        QFETCH(QByteArray, text);
+        QFETCH(bool, link);
+        QTemporaryDir other;
+        const QString target = other.filePath(u"notizen.txt"_s);
+        ArchiveWindow a(false, [&](ArchiveWindow& f) {
+            if (link)
+                QVERIFY(archivetest::writeAll(target, text) && QFile::link(target, f.path(u"Book.bkm"_s)));
+            else
+                QVERIFY(archivetest::writeAll(f.path(u"Book.bkm"_s), text));
+        });
+        QCOMPARE(a.tree()->nodeCount(), 1);
+        QVERIFY(!a.fx.platform.boxes.isEmpty());
+        QCOMPARE(a.fx.platform.boxes.last().title, u"Meldung"_s);
+        QVERIFY2(a.fx.platform.boxes.last().text.contains(u"kein Archiv"_s),
+                 qPrintable(a.fx.platform.boxes.last().text));
+        a.w->mn_Laden->trigger();
+        QCOMPARE(a.tree()->nodeCount(), 1);
+        QVERIFY(a.w->close());
+        QCOMPARE(QFileInfo(a.path(u"Book.bkm"_s)).isSymLink(), link);
+        QCOMPARE(archivetest::readAll(a.path(u"Book.bkm"_s)), text);
+        QCOMPARE(archivetest::readAll(target), link ? text : QByteArray());
+        QVERIFY(!QFileInfo::exists(a.path(u"1.bkm"_s)));
+    }
+
+    void linkedIndexOfOursIsWrittenThrough()
+    {
+        // An index kept elsewhere behind a link is the archive's own: saving replaces
+        // the file it names and keeps the link.
+        QTemporaryDir other;
+        const QString target = other.filePath(u"Book.bkm"_s);
+        ArchiveWindow a(false, [&](ArchiveWindow& f) {
+            f.writeTwoFolders();
+            QVERIFY(QFile::rename(f.path(u"Book.bkm"_s), target) &&
+                    QFile::link(target, f.path(u"Book.bkm"_s)));
+        });
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s);
+        a.select(u"2@"_s);
+        a.w->UpdateDir(*a.w->folderOf(a.node(u"2@"_s)), u"Neu"_s);
+        a.w->mn_Speichern->trigger();
+        QVERIFY(QFileInfo(a.path(u"Book.bkm"_s)).isSymLink());
+        QCOMPARE(archivetest::readAll(target), archivetest::indexRecord(1, 1, "Erster", "1.bkm") +
+                                                   archivetest::indexRecord(2, 2, "Neu", "2.bkm"));
     }
 
     void failedLoadKeepsEveryFile_data()
