@@ -67,6 +67,8 @@ frmBook::frmBook(Frame& frame) : QMainWindow(frame.widget(), Qt::Window), m_fram
     connect(m_tree, &ArchiveTree::Expand, this, &frmBook::TreeView1_Expand);
     connect(m_tree, &ArchiveTree::Collapse, this, &frmBook::TreeView1_Collapse);
     connect(m_tree, &ArchiveTree::KeyPress, this, &frmBook::TreeView1_KeyPress);
+    connect(m_tree, &ArchiveTree::KeyDown, this, &frmBook::TreeView1_KeyDown);
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &frmBook::TreeView1_SelectionChanged);
     connect(m_tree, &ArchiveTree::DblClick, this, &frmBook::OpenBookmark);
     connect(m_tree, &ArchiveTree::AfterLabelEdit, this, &frmBook::TreeView1_AfterLabelEdit);
     connect(m_tree, &ArchiveTree::OLEDragOver, this, &frmBook::TreeView1_OLEDragOver);

@@ -327,6 +327,120 @@ private Q_SLOTS:
                 a.w->mn_Bookmark->menuAction()->isVisible());
     }
 
+    void keysOnTheTree_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QList<int>>("answers"); // to the questions, in order
+        QTest::addColumn<QString>("walk");       // the tree afterwards
+        QTest::addColumn<QString>("opened");     // what the frame was asked to visit
+        QTest::addColumn<QString>("asked");      // the questions shown
+        const QString all = u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s;
+        const QString full = u"Der Ordner ist nicht leer, trotzdem löschen ?"_s;
+        const int ok = QMessageBox::Ok, cancel = QMessageBox::Cancel;
+        QTest::newRow("Return on a bookmark") << u"1@2"_s << int(Qt::Key_Return) << QList<int>{} << all
+                                              << u"http://b.example/x.html"_s << QString();
+        QTest::newRow("keypad Enter on a bookmark")
+            << u"1@3"_s << int(Qt::Key_Enter) << QList<int>{} << all << u"http://c.example/"_s << QString();
+        QTest::newRow("Return on a folder")
+            << u"2@"_s << int(Qt::Key_Return) << QList<int>{} << all << QString() << QString();
+        QTest::newRow("Del on a bookmark")
+            << u"1@2"_s << int(Qt::Key_Delete) << QList<int>{} << u"1@ Erster, 1@1 A, 1@3 C, 2@ Zweiter"_s
+            << QString() << QString();
+        QTest::newRow("Del on an empty folder")
+            << u"2@"_s << int(Qt::Key_Delete) << QList<int>{} << u"1@ Erster, 1@1 A, 1@2 B, 1@3 C"_s
+            << QString() << QString();
+        QTest::newRow("Del on a full folder, Ok")
+            << u"1@"_s << int(Qt::Key_Delete) << QList<int>{ok} << u"2@ Zweiter"_s << QString() << full;
+        QTest::newRow("Del on a full folder, Cancel")
+            << u"1@"_s << int(Qt::Key_Delete) << QList<int>{cancel} << all << QString() << full;
+        QTest::newRow("Del on the root")
+            << u"0@"_s << int(Qt::Key_Delete) << QList<int>{} << all << QString() << QString();
+    }
+    void keysOnTheTree()
+    {
+        // The keys go to the window, which routes them to the tree: each does what its
+        // menu entry or a double-click does.
+        QFETCH(QString, select);
+        QFETCH(int, key);
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, walk);
+        QFETCH(QString, opened);
+        QFETCH(QString, asked);
+        ArchiveWindow a;
+        a.node(u"1@"_s)->setExpanded(true);
+        a.select(select);
+        QCOMPARE(a.w->focusWidget(), a.tree());
+        for (int b : answers)
+            a.fx.platform.boxAnswers << QMessageBox::StandardButton(b);
+        windowinput::key(a.tree(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(a.treeWalk(), walk);
+        QCOMPARE(a.modelWalk(), walk);
+        QCOMPARE(a.frame->opened.join(u' '), opened);
+        QStringList shown;
+        for (const auto& b : a.fx.platform.boxes)
+            shown << b.text;
+        QCOMPARE(shown.join(u'|'), asked);
+    }
+
+    void menuKeysOpenThePopupAtTheNode_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void menuKeysOpenThePopupAtTheNode()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        ArchiveWindow a;
+        a.node(u"1@"_s)->setExpanded(true);
+        a.select(u"1@3"_s);
+        QRect shownAt;
+        QString visible;
+        // The pop-up runs its own loop: looked at and closed once it is up.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, a.w, [&] {
+            if (!a.w->mn_Modify->isVisible())
+                return;
+            poll.stop();
+            shownAt = a.w->mn_Modify->geometry();
+            visible = QString::number(a.w->mn_Ordner->menuAction()->isVisible()) +
+                      QString::number(a.w->mn_Bookmark->menuAction()->isVisible());
+            a.w->mn_Modify->close();
+        });
+        poll.start(5);
+        windowinput::key(a.tree(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        poll.stop();
+        QCOMPARE(visible, u"01"_s); // the bookmark's entries
+        // Below the node, not wherever the pointer happens to be.
+        const QRect node = a.tree()->visualItemRect(a.node(u"1@3"_s));
+        const QPoint below = a.tree()->viewport()->mapToGlobal(node.bottomLeft());
+        QVERIFY2(qAbs(shownAt.top() - below.y()) <= node.height() && shownAt.left() >= below.x() &&
+                     shownAt.left() <= below.x() + 2 * node.height(),
+                 qPrintable(u"menu at %1,%2, node below at %3,%4"_s.arg(shownAt.left())
+                                .arg(shownAt.top())
+                                .arg(below.x())
+                                .arg(below.y())));
+    }
+
+    void keyboardSelectionShowsTheAddress()
+    {
+        // Walking the tree with the arrow keys shows each bookmark's address as the
+        // pointer does, and nothing on a folder.
+        ArchiveWindow a;
+        a.node(u"1@"_s)->setExpanded(true);
+        a.select(u"1@"_s);
+        QStringList seen;
+        for (int i = 0; i < 4; ++i) {
+            windowinput::key(a.tree(), Qt::Key_Down);
+            seen << a.tree()->selectedNode()->text(0) + u'=' + a.w->statusPanel()->text();
+        }
+        QCOMPARE(seen, (QStringList{u"A=http://a.example/"_s, u"B=http://b.example/x.html"_s,
+                                    u"C=http://c.example/"_s, u"Zweiter="_s}));
+    }
+
     void hoverShowsTheAddress()
     {
         ArchiveWindow a;
