@@ -197,6 +197,8 @@ private:
     void resetTree();
     // False when saving failed; the user has been told.
     bool SaveArchive();
+    // Keeps the window's size for its next opening, if the user changed it.
+    void saveSize();
     // The frame's message box with this window as its parent.
     QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& text,
                                         QMessageBox::StandardButtons buttons,
@@ -219,6 +221,7 @@ private:
     qint16 m_lastButton = 0;
     HoverMemo m_hover; // for MouseMove
     bool m_unloaded = false;
+    QSize m_openedSize; // as the window opened: a size the user gave differs
     // The address check: its window, and the bookmarks it found dead (by folder key and
     // address, which survive a load renumbering the bookmarks) with the reason. Those are
     // kept with the frame, so a reopened archive window shows them still.

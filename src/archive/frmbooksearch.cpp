@@ -43,6 +43,13 @@ QWidget* frmBook::buildSearch()
     m_hits->setObjectName(u"lblTreffer"_s);
     m_hits->setAccessibleDescription(u"Treffer"_s);
     m_hits->setTextFormat(Qt::PlainText);
+    // Room for the longest of its texts from the start, so that neither the field nor
+    // the window jumps while the user types; the field keeps room for a word.
+    const QFontMetrics fm = m_hits->fontMetrics();
+    m_hits->setMinimumWidth(
+        qMax(fm.horizontalAdvance(u"Nichts gefunden"_s), fm.horizontalAdvance(u"000000 Treffer"_s)) +
+        2 * m_hits->margin() + 1);
+    m_search->setMinimumWidth(10 * m_search->fontMetrics().averageCharWidth());
 
     auto* row = new QHBoxLayout;
     const int gap = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);

@@ -21,8 +21,10 @@ struct ArchiveWindow : FrameFixture<TestFrame>
 {
     QPointer<frmBook> w;
 
-    // `prepare` puts the program folder's files in place of the two folders.
-    explicit ArchiveWindow(bool withFiles = true, const std::function<void(ArchiveWindow&)>& prepare = {})
+    // `prepare` puts the program folder's files in place of the two folders; `ownSize`
+    // leaves the window the size it opens with.
+    explicit ArchiveWindow(bool withFiles = true, const std::function<void(ArchiveWindow&)>& prepare = {},
+                           bool ownSize = false)
         : FrameFixture(QSize(900, 700), false)
     {
         if (prepare)
@@ -30,7 +32,8 @@ struct ArchiveWindow : FrameFixture<TestFrame>
         else if (withFiles)
             writeTwoFolders();
         w = frmBook::showFor(*frame);
-        w->resize(400, 500);
+        if (!ownSize)
+            w->resize(400, 500);
         (void)QTest::qWaitForWindowExposed(w); // the tests look at the window, not at this
     }
     ~ArchiveWindow()

@@ -2,16 +2,23 @@
 // status text, folder toggling, editing in step with the model, the rename checks,
 // and loading, saving and closing.
 
+#include "archive/frmbmproperty.h"
 #include "archivewindowfixture.h"
 #include "core/filestore.h"
 #include "core/twips.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -325,6 +332,110 @@ private Q_SLOTS:
         // Afterwards every entry is back.
         QVERIFY(a.w->mn_Ordner->menuAction()->isVisible() && a.w->mn_tz5->isVisible() &&
                 a.w->mn_Bookmark->menuAction()->isVisible());
+    }
+
+    void layoutsGrowWithTheFont_data()
+    {
+        QTest::addColumn<int>("points"); // 0: the toolkit's default font
+        QTest::newRow("default font") << 0;
+        QTest::newRow("16 points") << 16;
+    }
+    void layoutsGrowWithTheFont()
+    {
+        // The window and the bookmark dialog at their own sizes show every text whole:
+        // each label, button and field at least as large as its text needs, every menu
+        // of the bar in the bar, and room for the caption beside the title bar's icon
+        // and three buttons.
+        QFETCH(int, points);
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        if (points) {
+            QFont big = before;
+            big.setPointSize(points);
+            QApplication::setFont(big);
+        }
+        ArchiveWindow a(true, {}, true);
+        a.w->txtSuchen()->setText(u"nirgends"_s); // "Nichts gefunden" beside the field
+        QCoreApplication::processEvents();
+        auto unclipped = [](QWidget* top) {
+            QStringList clipped;
+            for (QWidget* c : top->findChildren<QWidget*>()) {
+                // The controls, not the parts the toolkit builds them of (a field's
+                // clear button).
+                if (c->objectName().isEmpty() || c->objectName().startsWith(u"qt_"_s))
+                    continue;
+                if (!c->isVisibleTo(top) || !(qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c) ||
+                                              qobject_cast<QLineEdit*>(c)))
+                    continue;
+                if (c->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+                    continue; // the address panel: as long as an address is
+                const QSize need =
+                    qobject_cast<QLineEdit*>(c) ? QSize(0, c->sizeHint().height()) : c->sizeHint();
+                if (c->width() < need.width() || c->height() < need.height())
+                    clipped << u"%1 %2x%3 < %4x%5"_s.arg(c->objectName())
+                                   .arg(c->width())
+                                   .arg(c->height())
+                                   .arg(need.width())
+                                   .arg(need.height());
+            }
+            return clipped.join(u", "_s);
+        };
+        QCOMPARE(unclipped(a.w), QString());
+        QMenuBar* bar = a.w->menuBar();
+        for (QAction* m : bar->actions())
+            QVERIFY2(bar->rect().contains(bar->actionGeometry(m)), qPrintable(m->text()));
+        const QFontMetrics fm = a.w->fontMetrics();
+        const int titleBar =
+            qMax(a.w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, a.w), fm.height());
+        QVERIFY2(a.w->width() >= fm.horizontalAdvance(a.w->windowTitle()) + 4 * titleBar,
+                 qPrintable(QString::number(a.w->width())));
+
+        a.select(u"1@"_s);
+        a.node(u"1@"_s)->setExpanded(true);
+        a.select(u"1@2"_s);
+        QString dialog;
+        withModal<frmBMProperty>([&] { a.w->mn_Eigenschaften->trigger(); },
+                                 [&](frmBMProperty* d) {
+                                     dialog = unclipped(d);
+                                     if (!dialog.isEmpty())
+                                         return;
+                                     // The fields stay beside the buttons, none over another.
+                                     QVERIFY(d->Text1->geometry().right() < d->Ok->geometry().left());
+                                     QVERIFY(d->Ok->geometry().bottom() < d->Cancel->geometry().top());
+                                     QVERIFY(d->Label3->geometry().bottom() <= d->Text3->geometry().top());
+                                     QVERIFY(d->rect().contains(d->Text3->geometry()));
+                                     QVERIFY(d->rect().contains(d->Cancel->geometry()));
+                                 });
+        QCOMPARE(dialog, QString());
+    }
+
+    void remembersTheSizeTheUserGave()
+    {
+        // Closed at a size of the user's, the window opens at it again, placed as ever
+        // from the frame's corner.
+        QSize given;
+        {
+            ArchiveWindow a(true, {}, true);
+            given = a.w->size() + QSize(150, 90);
+            a.w->resize(given);
+            QVERIFY(QTest::qWaitFor([&] { return a.w->size() == given; }));
+            a.w->mn_Schliessen->trigger();
+            QVERIFY(!a.frame->archiveOpen);
+            QVERIFY(QFileInfo::exists(a.path(u"Fenster.json"_s)));
+
+            frmBook* again = frmBook::showFor(*a.frame);
+            a.w = again;
+            QVERIFY(QTest::qWaitForWindowExposed(again));
+            QCOMPARE(again->size(), given);
+            const int off = twips::toPixels(650, a.frame->logicalDpiX());
+            const QPoint delta = again->pos() - (a.frame->frameGeometry().topLeft() + QPoint(off, off));
+            QVERIFY2(delta.manhattanLength() <= 6, qPrintable(u"%1,%2"_s.arg(delta.x()).arg(delta.y())));
+
+            // Closed at the size it opened with, it keeps what the user gave before.
+            const QByteArray stored = archivetest::readAll(a.path(u"Fenster.json"_s));
+            again->close();
+            QCOMPARE(archivetest::readAll(a.path(u"Fenster.json"_s)), stored);
+        }
     }
 
     void keysOnTheTree_data()
