@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -89,7 +90,9 @@ frmBook::frmBook(Frame& frame) : QMainWindow(frame.widget(), Qt::Window), m_fram
     const int caption =
         fontMetrics().horizontalAdvance(windowTitle()) + 5 * qMax(titleBar, fontMetrics().height());
     const int menus = menuBar()->sizeHint().width();
-    resize(QSize(std::max({twips::toPixels(2880, dpi), caption, menus}),
+    // And for the search row, its field at its natural width beside the count.
+    const int search = client->layout()->itemAt(0)->sizeHint().width();
+    resize(QSize(std::max({twips::toPixels(2880, dpi), caption, menus, search}),
                  twips::toPixels(3150, dpi) + menuBar()->sizeHint().height() + qMax(0, searchRow))
                .expandedTo(minimumSizeHint()));
     m_tree->setFocus();
