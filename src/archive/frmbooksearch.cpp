@@ -6,11 +6,11 @@
 // While a search runs the tree shows the folders whose name holds the text, closed,
 // and the folders holding bookmarks that hold it, open, with only those bookmarks;
 // beside the field stands how many folders and bookmarks it found, or "Nichts
-// gefunden". A folder found by its name shows all its bookmarks once the user opens it. An empty
-// field or Esc (in the field, or in the tree while searching) brings the tree back as
-// it was: the same folders open, the same node selected and at the top. A node the
-// user selected during the search stays selected and in view instead, its folder
-// opened.
+// gefunden". A folder found by its name shows all its bookmarks once the user opens
+// it. An empty field or Esc (in the field, or in the tree while searching) brings the
+// tree back as it was: the same folders open, the same node selected and at the top.
+// A node the user selected during the search stays selected and in view instead, its
+// folder opened.
 
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
