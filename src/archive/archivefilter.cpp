@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,10 +27,11 @@ bool isAccent(char32_t c)
 
 const std::array<Folded, 65536>& foldTable()
 {
-    static const std::array<Folded, 65536> table = [] {
-        std::array<Folded, 65536> t{};
+    // Half a megabyte: built on the heap, not on the stack.
+    static const std::unique_ptr<const std::array<Folded, 65536>> table = [] {
+        auto t = std::make_unique<std::array<Folded, 65536>>();
         for (int c = 0; c < 65536; ++c) {
-            Folded& f = t[size_t(c)];
+            Folded& f = (*t)[size_t(c)];
             const auto plain = [&] {
                 f.unit[0] = char16_t(QChar::toCaseFolded(char32_t(c)));
                 f.size = 1;
@@ -75,9 +77,9 @@ const std::array<Folded, 65536>& foldTable()
                 f.unit[i] = out.at(i).unicode();
             f.size = quint8(out.size());
         }
-        return t;
+        return std::unique_ptr<const std::array<Folded, 65536>>(std::move(t));
     }();
-    return table;
+    return *table;
 }
 
 // For every UTF-16 unit: its folded form as Windows-1252 bytes, the first in the low
