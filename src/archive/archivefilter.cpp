@@ -4,15 +4,92 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// For every UTF-16 unit: the Windows-1252 byte of its case-folded form, 0 where there
-// is none (a surrogate, a folded character outside the code page, NUL itself).
-const std::array<quint8, 65536>& narrowFold()
+// The search's form of one UTF-16 unit: case-folded, without the accents its canonical
+// decomposition adds (U+0300 to U+036F; a lone one of them goes), and "ß" as "ss", so
+// that "strasse" finds "Straße" and "osterreich" "Österreich". At most three units.
+struct Folded
 {
-    static const std::array<quint8, 65536> table = [] {
+    char16_t unit[3] = {};
+    quint8 size = 0;
+};
+
+bool isAccent(char32_t c)
+{
+    return c >= 0x0300 && c <= 0x036F;
+}
+
+const std::array<Folded, 65536>& foldTable()
+{
+    // Half a megabyte: built on the heap, not on the stack.
+    static const std::unique_ptr<const std::array<Folded, 65536>> table = [] {
+        auto t = std::make_unique<std::array<Folded, 65536>>();
+        for (int c = 0; c < 65536; ++c) {
+            Folded& f = (*t)[size_t(c)];
+            const auto plain = [&] {
+                f.unit[0] = char16_t(QChar::toCaseFolded(char32_t(c)));
+                f.size = 1;
+            };
+            if (QChar::isSurrogate(char32_t(c))) {
+                plain(); // folded with its partner as a pair
+                continue;
+            }
+            if (isAccent(char32_t(c)))
+                continue; // nothing left
+            if (QChar::decompositionTag(char32_t(c)) != QChar::Canonical) {
+                plain();
+                if (f.unit[0] == u'ß') {
+                    f.unit[0] = f.unit[1] = u's';
+                    f.size = 2;
+                }
+                continue;
+            }
+            const char16_t self = char16_t(c);
+            const QString d = QString(QChar(self)).normalized(QString::NormalizationForm_D);
+            QString kept;
+            bool stripped = false;
+            for (QChar u : d) {
+                if (isAccent(u.unicode()))
+                    stripped = true;
+                else
+                    kept += u;
+            }
+            if (!stripped) {
+                plain(); // a decomposition without accents (Hangul, say) is left as it is
+                continue;
+            }
+            QString out;
+            for (QChar u : kept) {
+                const char16_t l = char16_t(QChar::toCaseFolded(char32_t(u.unicode())));
+                out += l == u'ß' ? u"ss"_s : QString(QChar(l));
+            }
+            if (out.size() > 3) {
+                plain();
+                continue;
+            }
+            for (qsizetype i = 0; i < out.size(); ++i)
+                f.unit[i] = out.at(i).unicode();
+            f.size = quint8(out.size());
+        }
+        return std::unique_ptr<const std::array<Folded, 65536>>(std::move(t));
+    }();
+    return *table;
+}
+
+// For every UTF-16 unit: its folded form as Windows-1252 bytes, the first in the low
+// byte, a second (or 0) in the high one; 0 where a folded unit has no byte (a surrogate,
+// a character outside the code page, NUL itself); kDropped where nothing is left.
+constexpr quint16 kDropped = 0xFFFF;
+
+const std::array<quint16, 65536>& narrowFold()
+{
+    static const std::array<quint16, 65536> table = [] {
         std::vector<quint8> byteOf(65536, 0);
         for (int b = 1; b < 256; ++b) {
             const char c = char(b);
@@ -20,13 +97,19 @@ const std::array<quint8, 65536>& narrowFold()
             if (u.size() == 1)
                 byteOf[u.at(0).unicode()] = quint8(b);
         }
-        std::array<quint8, 65536> t{};
+        const auto& fold = foldTable();
+        std::array<quint16, 65536> t{};
         for (int c = 1; c < 65536; ++c) {
             if (QChar::isSurrogate(char32_t(c)))
                 continue;
-            const char32_t f = QChar::toCaseFolded(char32_t(c));
-            if (f < 65536)
-                t[size_t(c)] = byteOf[f];
+            const Folded& f = fold[size_t(c)];
+            if (f.size == 0) {
+                t[size_t(c)] = kDropped;
+            } else if (f.size == 1) {
+                t[size_t(c)] = byteOf[f.unit[0]];
+            } else if (f.size == 2 && byteOf[f.unit[0]] && byteOf[f.unit[1]]) {
+                t[size_t(c)] = quint16(byteOf[f.unit[0]] | (byteOf[f.unit[1]] << 8));
+            }
         }
         return t;
     }();
@@ -38,22 +121,29 @@ bool appendNarrow(QStringView text, QByteArray& out)
 {
     const auto& table = narrowFold();
     const qsizetype was = out.size();
-    out.resize(was + text.size());
-    char* d = out.data() + was;
+    out.resize(was + 2 * text.size());
+    char* const begin = out.data() + was;
+    char* d = begin;
     for (QChar c : text) {
-        const quint8 b = table[c.unicode()];
+        const quint16 b = table[c.unicode()];
         if (!b) {
             out.truncate(was);
             return false;
         }
-        *d++ = char(b);
+        if (b == kDropped)
+            continue;
+        *d++ = char(b & 0xFF);
+        if (b >> 8)
+            *d++ = char(b >> 8);
     }
+    out.truncate(was + (d - begin));
     return true;
 }
 
-// The text folded code point by code point, as the case-insensitive comparison folds it.
+// The text folded as the search folds it; characters beyond the BMP by their case alone.
 void appendWide(QStringView text, QString& out)
 {
+    const auto& table = foldTable();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
@@ -62,7 +152,8 @@ void appendWide(QStringView text, QString& out)
             out += QChar::fromUcs4(f);
             ++i;
         } else {
-            out += QChar(char16_t(QChar::toCaseFolded(char32_t(c.unicode()))));
+            const Folded& f = table[c.unicode()];
+            out.append(reinterpret_cast<const QChar*>(f.unit), f.size);
         }
     }
 }
@@ -110,16 +201,24 @@ bool ArchiveFilter::current(const ThemaCollection& folders, quint64 revision) co
     return true;
 }
 
+QString ArchiveFilter::fold(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    appendWide(text, out);
+    return out;
+}
+
 bool ArchiveFilter::matches(const Thema& folder, QStringView text)
 {
-    return folder.DirName().contains(text, Qt::CaseInsensitive);
+    return fold(folder.DirName()).contains(fold(text));
 }
 
 bool ArchiveFilter::matches(const Bookmark& bookmark, QStringView text)
 {
-    return bookmark.Titel().contains(text, Qt::CaseInsensitive) ||
-           bookmark.Url().contains(text, Qt::CaseInsensitive) ||
-           bookmark.Info().contains(text, Qt::CaseInsensitive);
+    const QString needle = fold(text);
+    return fold(bookmark.Titel()).contains(needle) || fold(bookmark.Url()).contains(needle) ||
+           fold(bookmark.Info()).contains(needle);
 }
 
 void ArchiveFilter::clear()
@@ -211,9 +310,8 @@ ArchiveMatch ArchiveFilter::find(const Book& book, QStringView text)
 
     const quint32 total = m_firstOfFolder.back();
     std::vector<char> hits(total, text.isEmpty() ? 1 : 0);
+    const QString wideNeedle = fold(text);
     if (!text.isEmpty()) {
-        QString wideNeedle;
-        appendWide(text, wideNeedle);
         if (!holdsNul(text)) {
             QByteArray narrowNeedle;
             if (appendNarrow(text, narrowNeedle)) {
@@ -249,7 +347,7 @@ ArchiveMatch ArchiveFilter::find(const Book& book, QStringView text)
     size_t f = 0;
     for (const auto& t : *folders) {
         ArchiveMatch::Folder m;
-        m.name = matches(*t, text);
+        m.name = fold(t->DirName()).contains(wideNeedle);
         const quint32 first = m_firstOfFolder[f], end = m_firstOfFolder[f + 1];
         m.bookmarks.resize(qsizetype(end - first));
         for (quint32 n = first; n < end; ++n) {

@@ -1,7 +1,8 @@
 #pragma once
 // Finding folders and bookmarks by a piece of text: a folder by its name, a bookmark by
-// its title, address or description, ignoring case exactly as QString::contains with
-// Qt::CaseInsensitive does. The archive window shows what a search found.
+// its title, address or description, on folded texts (fold()): case is ignored, "ß" is
+// "ss" and accents go, so "strasse" finds "Straße" and "osterreich" "Österreich". The
+// archive window shows what a search found.
 //
 // The search runs on every keystroke over archives of a hundred thousand bookmarks, so
 // the filter keeps the bookmarks' texts case-folded in one block, built at the first
@@ -34,6 +35,11 @@ struct ArchiveMatch
 class ArchiveFilter
 {
 public:
+    // The form in which texts are compared: case-folded character by character (simple
+    // folding, as QString::contains with Qt::CaseInsensitive), "ß" and "ẞ" as "ss", and
+    // without the accents (U+0300 to U+036F) a canonical decomposition adds or that
+    // stand alone.
+    static QString fold(QStringView text);
     static bool matches(const Thema& folder, QStringView text);
     static bool matches(const Bookmark& bookmark, QStringView text);
 

@@ -1,5 +1,6 @@
 #include "archive/archivetree.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -686,10 +687,26 @@ void ArchiveTree::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        Q_EMIT KeyDown(key, mods);
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Delete)
+        Q_EMIT KeyDown(key, mods);
     const QString text = event->text();
     if (text.size() == 1)
         Q_EMIT KeyPress(text.at(0).unicode());
     QTreeWidget::keyPressEvent(event);
+}
+
+void ArchiveTree::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The right button opens the pop-up on its press (MouseDown) and the menu key on its
+    // key press; the window system's own report of either would open it a second time.
+    event->accept();
 }
 
 void ArchiveTree::dragEnterEvent(QDragEnterEvent* event)

@@ -114,6 +114,9 @@ Q_SIGNALS:
     void MouseDown(int button, int shift, int x, int y);
     void MouseMove(int button, int shift, int x, int y);
     void KeyPress(int keyAscii);
+    // Keys that type no character (Del, Shift+F10, the menu key), before the control's
+    // own handling. The menu keys are the control's only answer: it does nothing else.
+    void KeyDown(int key, Qt::KeyboardModifiers modifiers);
     void DblClick();
     void AfterLabelEdit(LabelEditEnd* edit);
     void OLEDragOver(const QMimeData* data, const QPoint& pos);
@@ -124,6 +127,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -235,6 +235,15 @@ LoadResult Book::LoadAllThema()
         out.result = file.result;
         return out;
     }
+    if (file.exists && !file.data.isEmpty() && file.data.size() < archivefiles::IndexRecordSize) {
+        // Bytes, but not one folder: some other file stands under the index's name (a link
+        // to a text, say). Taken for an empty archive, the default one would replace it.
+        m_unread = true;
+        out.result = FileResult::failure(
+            u"Die Datei \u201E%1\u201C ist kein Archiv: sie ist kürzer als ein Eintrag. Sie wird nicht überschrieben."_s
+                .arg(QDir::toNativeSeparators(path)));
+        return out;
+    }
     m_unread = false;
     if (!file.exists) {
         // The index of an empty archive; failing to create it loses nothing.

@@ -155,7 +155,9 @@ public:
     // least one folder, that collection replaces colThema and SequenzMax is raised to
     // cover every key and number read; otherwise colThema stays as it was. A missing
     // index is created empty. Bookmarks are not read: call each folder's LoadBookmarks.
-    // An index that cannot be read makes the Book unread (isUnread). First removes the
+    // An index that cannot be read makes the Book unread (isUnread), and so does one
+    // that holds bytes but not a single whole record: that is some other file, which a
+    // default archive must not replace. First removes the
     // temporary files that killed saves left in the program folder.
     LoadResult LoadAllThema();
 

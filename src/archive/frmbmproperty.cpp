@@ -10,12 +10,14 @@
 #include "frame/frame.h"
 #include "platform/platform.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,26 +28,19 @@ frmBMProperty::frmBMProperty(frmBook& book) : QDialog(&book), m_book(book)
     setModal(true);
     const qreal dpi = book.frame().widget()->logicalDpiX();
     const auto tw = [dpi](int t) { return twips::toPixels(t, dpi); };
-    const auto place = [&](QWidget* w, int l, int t, int wd, int h) {
-        w->setGeometry(tw(l), tw(t), tw(wd), tw(h));
-    };
 
     Label1 = new QLabel(u"Name:"_s, this);
     Label1->setObjectName(u"Label1"_s);
-    place(Label1, 150, 150, 1275, 255);
     Text1 = new QLineEdit(this);
     Text1->setObjectName(u"Text1"_s);
     Text1->setAccessibleName(u"Name:"_s);
-    place(Text1, 150, 420, 4155, 315);
     Label1->setBuddy(Text1);
 
     Label2 = new QLabel(u"URL:"_s, this);
     Label2->setObjectName(u"Label2"_s);
-    place(Label2, 150, 900, 1275, 255);
     Text2 = new QLineEdit(this);
     Text2->setObjectName(u"Text2"_s);
     Text2->setAccessibleName(u"URL:"_s);
-    place(Text2, 150, 1170, 4155, 315);
     Label2->setBuddy(Text2);
     // The limits stop typing only: a longer stored text is shown whole, can be shortened
     // and is never cut.
@@ -58,23 +53,19 @@ frmBMProperty::frmBMProperty(frmBook& book) : QDialog(&book), m_book(book)
 
     Label3 = new QLabel(u"Beschreibung:"_s, this);
     Label3->setObjectName(u"Label3"_s);
-    place(Label3, 150, 1680, 1275, 255);
     Text3 = new QPlainTextEdit(this);
     Text3->setObjectName(u"Text3"_s);
     Text3->setAccessibleName(u"Beschreibung:"_s);
     Text3->setTabChangesFocus(true);
-    place(Text3, 150, 1950, 4155, 1095);
     Label3->setBuddy(Text3);
     connect(Text3, &QPlainTextEdit::textChanged, this, &frmBMProperty::limitInfo);
 
     Ok = new QPushButton(u"Ok"_s, this);
     Ok->setObjectName(u"Ok"_s);
     Ok->setAccessibleName(u"Ok"_s);
-    place(Ok, 4620, 150, 1095, 345);
     Cancel = new QPushButton(u"Abbruch"_s, this);
     Cancel->setObjectName(u"Cancel"_s);
     Cancel->setAccessibleName(u"Abbruch"_s);
-    place(Cancel, 4620, 570, 1095, 345);
     // Neither is the default button: Enter and Esc follow the key rules.
     for (QPushButton* b : {Ok, Cancel}) {
         b->setAutoDefault(false);
@@ -90,7 +81,34 @@ frmBMProperty::frmBMProperty(frmBook& book) : QDialog(&book), m_book(book)
     for (QWidget* w : std::initializer_list<QWidget*>{Text1, Text2, Text3, Ok, Cancel})
         w->installEventFilter(this);
 
-    setFixedSize(tw(5865), tw(3180));
+    // The design's places at the default font, as layouts: at a larger one the labels,
+    // fields and buttons take the room their texts need and the dialog grows with them.
+    for (QLineEdit* e : {Text1, Text2})
+        e->setMinimumWidth(tw(4155));
+    Text3->setMinimumSize(tw(4155), tw(1095));
+    for (QPushButton* b : {Ok, Cancel})
+        b->setMinimumSize(tw(1095), tw(345));
+    auto* fields = new QVBoxLayout;
+    fields->setSpacing(0);
+    const std::pair<QLabel*, QWidget*> rows[] = {{Label1, Text1}, {Label2, Text2}, {Label3, Text3}};
+    for (const auto& [label, field] : rows) {
+        if (label != Label1)
+            fields->addSpacing(tw(165));
+        fields->addWidget(label);
+        fields->addSpacing(tw(15));
+        fields->addWidget(field, field == Text3 ? 1 : 0);
+    }
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(tw(75));
+    buttons->addWidget(Ok);
+    buttons->addWidget(Cancel);
+    buttons->addStretch(1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(tw(150), tw(150), tw(150), tw(135));
+    layout->setSpacing(tw(315));
+    layout->addLayout(fields, 1);
+    layout->addLayout(buttons);
+    resize(QSize(tw(5865), tw(3180)).expandedTo(sizeHint()));
 }
 
 void frmBMProperty::Form_Load()

@@ -9,15 +9,20 @@
 #include "frame/appglobals.h"
 #include "frame/frame.h"
 #include "frame/waitcursor.h"
+#include "settings/windowsizes.h"
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace archivenode;
@@ -67,6 +72,8 @@ frmBook::frmBook(Frame& frame) : QMainWindow(frame.widget(), Qt::Window), m_fram
     connect(m_tree, &ArchiveTree::Expand, this, &frmBook::TreeView1_Expand);
     connect(m_tree, &ArchiveTree::Collapse, this, &frmBook::TreeView1_Collapse);
     connect(m_tree, &ArchiveTree::KeyPress, this, &frmBook::TreeView1_KeyPress);
+    connect(m_tree, &ArchiveTree::KeyDown, this, &frmBook::TreeView1_KeyDown);
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &frmBook::TreeView1_SelectionChanged);
     connect(m_tree, &ArchiveTree::DblClick, this, &frmBook::OpenBookmark);
     connect(m_tree, &ArchiveTree::AfterLabelEdit, this, &frmBook::TreeView1_AfterLabelEdit);
     connect(m_tree, &ArchiveTree::OLEDragOver, this, &frmBook::TreeView1_OLEDragOver);
@@ -76,8 +83,18 @@ frmBook::frmBook(Frame& frame) : QMainWindow(frame.widget(), Qt::Window), m_fram
     const qreal dpi = frame.widget()->logicalDpiX();
     // The search row comes on top, so that the tree keeps that size.
     const int searchRow = client->sizeHint().height() - m_tree->sizeHint().height();
-    resize(twips::toPixels(2880, dpi),
-           twips::toPixels(3150, dpi) + menuBar()->sizeHint().height() + qMax(0, searchRow));
+    // Wide enough for the menu bar's entries and the caption in the font of the day: the
+    // design's width holds neither at a large one. The caption shares its bar with the
+    // icon and three buttons, each about as wide as the bar is high.
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const int caption =
+        fontMetrics().horizontalAdvance(windowTitle()) + 5 * qMax(titleBar, fontMetrics().height());
+    const int menus = menuBar()->sizeHint().width();
+    // And for the search row, its field at its natural width beside the count.
+    const int search = client->layout()->itemAt(0)->sizeHint().width();
+    resize(QSize(std::max({twips::toPixels(2880, dpi), caption, menus, search}),
+                 twips::toPixels(3150, dpi) + menuBar()->sizeHint().height() + qMax(0, searchRow))
+               .expandedTo(minimumSizeHint()));
     m_tree->setFocus();
 
     Form_Load();
@@ -114,7 +131,16 @@ frmBook* frmBook::showFor(Frame& frame)
     }
     auto* w = new frmBook(frame);
     const QWidget* owner = frame.widget();
-    const int off = twips::toPixels(650, owner->logicalDpiX());
+    const qreal dpi = owner->logicalDpiX();
+    // The size the user last gave the window; its place is always taken from the frame.
+    if (const auto size = WindowSizes::load(frame.app().AppPath).archive) {
+        QSize px(twips::toPixels(size->width(), dpi), twips::toPixels(size->height(), dpi));
+        if (const QScreen* screen = owner->screen())
+            px = px.boundedTo(screen->availableSize());
+        w->resize(px.expandedTo(w->minimumSizeHint()));
+    }
+    w->m_openedSize = w->size();
+    const int off = twips::toPixels(650, dpi);
     w->move(owner->frameGeometry().topLeft() + QPoint(off, off));
     w->show();
     return w;
@@ -348,4 +374,20 @@ void frmBook::closeEvent(QCloseEvent* event)
     m_unloaded = true;
     m_frame.setArchiveOpen(false);
     event->accept();
+    saveSize();
+}
+
+void frmBook::saveSize()
+{
+    const QSize size = isMaximized() || isMinimized() ? normalGeometry().size() : this->size();
+    if (size == m_openedSize || !size.isValid())
+        return; // the user gave it no size of their own
+    const qreal dpi = m_frame.widget()->logicalDpiX();
+    const QString appPath = m_frame.app().AppPath;
+    WindowSizes sizes = WindowSizes::load(appPath);
+    sizes.archive =
+        QSize(twips::fromPixelsWide(size.width(), dpi), twips::fromPixelsWide(size.height(), dpi));
+    if (const FileResult r = sizes.save(appPath); !r)
+        message(QMessageBox::Warning, u"Die Fenstergröße konnte nicht gespeichert werden:\n"_s + r.error,
+                QMessageBox::Ok, QMessageBox::Ok);
 }

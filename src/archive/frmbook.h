@@ -65,6 +65,8 @@ public:
     QLineEdit* txtSuchen() const { return m_search; }
     // A search is shown: the tree holds only what the field's text finds.
     bool isSearching() const { return m_searching; }
+    // Beside the field: how many folders and bookmarks the search found.
+    QLabel* lblTreffer() const { return m_hits; }
 
     // Splits a node's key (archivenode::splitKey): L the folder number, R the bookmark
     // number, left as it was when nothing follows the "@". False, nothing assigned,
@@ -125,7 +127,9 @@ public:
     // Enabling rules for the selected node.
     void updateFolderMenu();
     void updateBookmarkMenu();
+    // The pop-up for the selected node, at the pointer; from the keyboard, at the node.
     void ShowContextMenu();
+    void ShowContextMenuAt(const QPoint& globalPos);
 
     QString GetNewDirName() const;
     bool IsDirNameFree(const QString& name) const;
@@ -139,6 +143,9 @@ public:
     void TreeView1_Expand(QTreeWidgetItem* node);
     void TreeView1_Collapse(QTreeWidgetItem* node);
     void TreeView1_KeyPress(int keyAscii);
+    void TreeView1_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Keyboard users see the selected bookmark's address as the pointer shows it.
+    void TreeView1_SelectionChanged();
     void TreeView1_AfterLabelEdit(LabelEditEnd* edit);
     void TreeView1_OLEDragOver(const QMimeData* data, const QPoint& pos);
     void TreeView1_OLEDragDrop(const QMimeData* data, const QPoint& pos);
@@ -190,6 +197,8 @@ private:
     void resetTree();
     // False when saving failed; the user has been told.
     bool SaveArchive();
+    // Keeps the window's size for its next opening, if the user changed it.
+    void saveSize();
     // The frame's message box with this window as its parent.
     QMessageBox::StandardButton message(QMessageBox::Icon icon, const QString& text,
                                         QMessageBox::StandardButtons buttons,
@@ -212,6 +221,7 @@ private:
     qint16 m_lastButton = 0;
     HoverMemo m_hover; // for MouseMove
     bool m_unloaded = false;
+    QSize m_openedSize; // as the window opened: a size the user gave differs
     // The address check: its window, and the bookmarks it found dead (by folder key and
     // address, which survive a load renumbering the bookmarks) with the reason. Those are
     // kept with the frame, so a reopened archive window shows them still.
@@ -235,6 +245,7 @@ private:
         QString top; // the node at the top of the view
     };
     QLineEdit* m_search = nullptr;
+    QLabel* m_hits = nullptr; // beside the field: what the search found
     ArchiveFilter m_filter;
     bool m_searching = false;
     TreeState m_before;

@@ -173,6 +173,11 @@ void frmBook::updateBookmarkMenu()
 
 void frmBook::ShowContextMenu()
 {
+    ShowContextMenuAt(QCursor::pos());
+}
+
+void frmBook::ShowContextMenuAt(const QPoint& globalPos)
+{
     QTreeWidgetItem* node = m_tree->selectedNode();
     if (!node)
         return;
@@ -203,7 +208,7 @@ void frmBook::ShowContextMenu()
     }
     // The menu's own opening would run both rule sets again and undo the above.
     const QSignalBlocker block(mn_Modify);
-    mn_Modify->exec(QCursor::pos());
+    mn_Modify->exec(globalPos);
     ordner->setVisible(true);
     mn_tz5->setVisible(true);
     bookmark->setVisible(true);

@@ -4,12 +4,13 @@
 // nodes they do not touch keep what they stand for.
 //
 // While a search runs the tree shows the folders whose name holds the text, closed,
-// and the folders holding bookmarks that hold it, open, with only those bookmarks. A
-// folder found by its name shows all its bookmarks once the user opens it. An empty
-// field or Esc (in the field, or in the tree while searching) brings the tree back as
-// it was: the same folders open, the same node selected and at the top. A node the
-// user selected during the search stays selected and in view instead, its folder
-// opened.
+// and the folders holding bookmarks that hold it, open, with only those bookmarks;
+// beside the field stands how many folders and bookmarks it found, or "Nichts
+// gefunden". A folder found by its name shows all its bookmarks once the user opens
+// it. An empty field or Esc (in the field, or in the tree while searching) brings the
+// tree back as it was: the same folders open, the same node selected and at the top.
+// A node the user selected during the search stays selected and in view instead, its
+// folder opened.
 
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
@@ -37,12 +38,25 @@ QWidget* frmBook::buildSearch()
     m_search->setAccessibleName(u"Suchen"_s);
     m_search->setClearButtonEnabled(true);
     label->setBuddy(m_search);
+    // What the search found, read by a screen reader as the text itself.
+    m_hits = new QLabel(client);
+    m_hits->setObjectName(u"lblTreffer"_s);
+    m_hits->setAccessibleDescription(u"Treffer"_s);
+    m_hits->setTextFormat(Qt::PlainText);
+    // Room for the longest of its texts from the start, so that neither the field nor
+    // the window jumps while the user types; the field keeps room for a word.
+    const QFontMetrics fm = m_hits->fontMetrics();
+    m_hits->setMinimumWidth(
+        qMax(fm.horizontalAdvance(u"Nichts gefunden"_s), fm.horizontalAdvance(u"000000 Treffer"_s)) +
+        2 * m_hits->margin() + 1);
+    m_search->setMinimumWidth(10 * m_search->fontMetrics().averageCharWidth());
 
     auto* row = new QHBoxLayout;
     const int gap = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
     row->setContentsMargins(gap, gap, gap, gap);
     row->addWidget(label);
     row->addWidget(m_search, 1);
+    row->addWidget(m_hits);
     auto* column = new QVBoxLayout(client);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -147,6 +161,10 @@ void frmBook::applySearch()
     }
     const ArchiveMatch match = m_filter.find(*m_book, text);
     const auto folders = m_book->colThema();
+    int hits = 0;
+    for (const ArchiveMatch::Folder& f : match.folders)
+        hits += f.hits + (f.name ? 1 : 0);
+    m_hits->setText(hits > 0 ? u"%1 Treffer"_s.arg(hits) : u"Nichts gefunden"_s);
 
     // What the tree shows is changed where it differs from what the last keystroke
     // left, as long as no edit has come between; else from everything shown and
@@ -224,6 +242,7 @@ void frmBook::applySearch()
 
 void frmBook::endSearch()
 {
+    m_hits->clear();
     if (!m_searching)
         return;
     m_searching = false;

@@ -1,5 +1,5 @@
 // The archive window's answers to its tree: mouse buttons, the address of the bookmark
-// under the pointer, folder clicks, the folder pictures and Esc.
+// under the pointer or selected, folder clicks, the folder pictures and the keys.
 
 #include "archive/archivetree.h"
 #include "archive/frmbook.h"
@@ -62,6 +62,10 @@ void frmBook::TreeView1_Collapse(QTreeWidgetItem* node)
 
 void frmBook::TreeView1_KeyPress(int keyAscii)
 {
+    if (keyAscii == 13) {
+        OpenBookmark(); // as a double-click does
+        return;
+    }
     if (keyAscii != 27)
         return;
     // During a search the first Esc ends it, so that one taken from the field to the
@@ -70,4 +74,37 @@ void frmBook::TreeView1_KeyPress(int keyAscii)
         m_search->clear();
     else
         close();
+}
+
+void frmBook::TreeView1_KeyDown(int key, Qt::KeyboardModifiers)
+{
+    QTreeWidgetItem* node = m_tree->selectedNode();
+    switch (key) {
+    case Qt::Key_Delete:
+        // What the menu's "Löschen" of the node's kind does, under the same rules.
+        if (kindOf(node) == NodeKind::Bookmark) {
+            updateBookmarkMenu();
+            mn_Loeschen->trigger();
+        } else if (kindOf(node) == NodeKind::Folder) {
+            updateFolderMenu();
+            mn_DelOrdner->trigger();
+        }
+        break;
+    case Qt::Key_Menu:
+    case Qt::Key_F10:
+        if (node) {
+            m_tree->scrollToItem(node);
+            const QRect r = m_tree->visualItemRect(node);
+            ShowContextMenuAt(m_tree->viewport()->mapToGlobal(QPoint(r.left() + r.height(), r.bottom())));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void frmBook::TreeView1_SelectionChanged()
+{
+    const QTreeWidgetItem* node = m_tree->selectedNode();
+    m_panel1->setText(kindOf(node) == NodeKind::Bookmark ? m_hover.addressOf(node) : QString());
 }

@@ -15,16 +15,25 @@
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
+
 struct ArchiveWindow : FrameFixture<TestFrame>
 {
     QPointer<frmBook> w;
 
-    explicit ArchiveWindow(bool withFiles = true) : FrameFixture(QSize(900, 700), false)
+    // `prepare` puts the program folder's files in place of the two folders; `ownSize`
+    // leaves the window the size it opens with.
+    explicit ArchiveWindow(bool withFiles = true, const std::function<void(ArchiveWindow&)>& prepare = {},
+                           bool ownSize = false)
+        : FrameFixture(QSize(900, 700), false)
     {
-        if (withFiles)
+        if (prepare)
+            prepare(*this);
+        else if (withFiles)
             writeTwoFolders();
         w = frmBook::showFor(*frame);
-        w->resize(400, 500);
+        if (!ownSize)
+            w->resize(400, 500);
         (void)QTest::qWaitForWindowExposed(w); // the tests look at the window, not at this
     }
     ~ArchiveWindow()

@@ -506,7 +506,7 @@ private Q_SLOTS:
     void randomBytes()
     {
         // Whatever the files hold, loading gives unique usable numbers and no field
-        // wider than its layout.
+        // wider than its layout; an index without one whole record is refused.
         QRandomGenerator rng(20240605);
         QTemporaryDir dir;
         for (int round = 0; round < 200; ++round) {
@@ -543,7 +543,8 @@ private Q_SLOTS:
             QVERIFY(writeAll(dir.filePath(u"Book.bkm"_s), data));
             Book book(dir.path());
             const LoadResult r = book.LoadAllThema();
-            QVERIFY(r.result);
+            // Bytes short of one record are no archive at all; any more load.
+            QCOMPARE(bool(r.result), len == 0 || len >= 336);
             if (r.found) {
                 for (const auto& t : *book.colThema())
                     QVERIFY(t->LoadBookmarks(dir.path()));

@@ -1,5 +1,6 @@
-// Finding folders and bookmarks by text: the same answer as a case-insensitive
-// QString::contains on every text, whatever characters they hold, and after every edit.
+// Finding folders and bookmarks by text: the same answer as QString::contains on the
+// texts folded the plain way (accents off, case, "ß" as "ss"), whatever characters they
+// hold, and after every edit.
 
 #include "archive/archivefilter.h"
 #include "archive/book.h"
@@ -36,6 +37,20 @@ QString describe(const ArchiveMatch& m)
     return out.join(u' ');
 }
 
+// The search's folding the plain way: Unicode's decomposition with the accents taken
+// off, then the case, then "ß".
+QString plainFold(const QString& text)
+{
+    QString d = text.normalized(QString::NormalizationForm_D);
+    d.removeIf([](QChar c) { return c.unicode() >= 0x0300 && c.unicode() <= 0x036F; });
+    return d.toCaseFolded().replace(u"ß"_s, u"ss"_s);
+}
+
+bool holds(const QString& hay, const QString& text)
+{
+    return plainFold(hay).contains(plainFold(text));
+}
+
 // The same, worked out the plain way.
 QString oracle(const Book& book, const QString& text)
 {
@@ -44,13 +59,11 @@ QString oracle(const Book& book, const QString& text)
         QString bits;
         if (const auto col = t->colBookmark()) {
             for (const auto& b : *col) {
-                const bool hit = b->Titel().contains(text, Qt::CaseInsensitive) ||
-                                 b->Url().contains(text, Qt::CaseInsensitive) ||
-                                 b->Info().contains(text, Qt::CaseInsensitive);
+                const bool hit = holds(b->Titel(), text) || holds(b->Url(), text) || holds(b->Info(), text);
                 bits += hit ? u'1' : u'0';
             }
         }
-        out << (t->DirName().contains(text, Qt::CaseInsensitive) ? u"n:"_s : u"-:"_s) + bits;
+        out << (holds(t->DirName(), text) ? u"n:"_s : u"-:"_s) + bits;
     }
     return out.join(u' ');
 }
@@ -61,15 +74,15 @@ class TestArchiveFilter : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void findsLikeCaseInsensitiveContains_data();
-    void findsLikeCaseInsensitiveContains();
+    void findsOnFoldedTexts_data();
+    void findsOnFoldedTexts();
     void foldersAndBookmarksApart();
     void followsEveryEditOfTheBook();
     void readsTextsLoadedFromTheFiles();
     void agreesOnAMixedArchive();
 };
 
-void TestArchiveFilter::findsLikeCaseInsensitiveContains_data()
+void TestArchiveFilter::findsOnFoldedTexts_data()
 {
     QTest::addColumn<QString>("titel");
     QTest::addColumn<QString>("url");
@@ -86,8 +99,16 @@ void TestArchiveFilter::findsLikeCaseInsensitiveContains_data()
     QTest::newRow("description, CR LF kept")
         << u"x"_s << u"u"_s << u"erste\r\nzweite Zeile"_s << u"\r\nZWEITE"_s << true;
     QTest::newRow("umlaut") << u"Österreich"_s << u"u"_s << QString() << u"öSTER"_s << true;
-    QTest::newRow("sharp s is not SS") << u"Straße"_s << u"u"_s << QString() << u"STRASSE"_s << false;
+    QTest::newRow("sharp s is SS") << u"Straße"_s << u"u"_s << QString() << u"STRASSE"_s << true;
     QTest::newRow("sharp s") << u"STRAßE"_s << u"u"_s << QString() << u"straße"_s << true;
+    QTest::newRow("ss finds sharp s") << u"Straße"_s << u"u"_s << QString() << u"strasse"_s << true;
+    QTest::newRow("sharp s is two letters") << u"Straße"_s << u"u"_s << QString() << u"strase"_s << false;
+    QTest::newRow("capital sharp s") << u"GROẞ"_s << u"u"_s << QString() << u"gross"_s << true;
+    QTest::newRow("umlaut without dots") << u"Österreich"_s << u"u"_s << QString() << u"osterreich"_s << true;
+    QTest::newRow("accent in the text only") << u"Cafe"_s << u"u"_s << QString() << u"CAFÉ"_s << true;
+    QTest::newRow("accent decomposed") << u"Cafe\u0301 Noir"_s << u"u"_s << QString() << u"café n"_s << true;
+    QTest::newRow("accent in the address")
+        << u"x"_s << u"http://zürich.example/"_s << QString() << u"zurich"_s << true;
     QTest::newRow("en dash, euro") << u"A – 5 €"_s << u"u"_s << QString() << u"– 5 €"_s << true;
     QTest::newRow("S caron") << u"Šibenik"_s << u"u"_s << QString() << u"šIB"_s << true;
     QTest::newRow("Kelvin sign folds to k") << u"5 \u212A"_s << u"u"_s << QString() << u"k"_s << true;
@@ -104,7 +125,7 @@ void TestArchiveFilter::findsLikeCaseInsensitiveContains_data()
     QTest::newRow("longer than the texts") << u"ab"_s << u"u"_s << QString() << u"abc"_s << false;
 }
 
-void TestArchiveFilter::findsLikeCaseInsensitiveContains()
+void TestArchiveFilter::findsOnFoldedTexts()
 {
     QFETCH(QString, titel);
     QFETCH(QString, url);
@@ -119,8 +140,7 @@ void TestArchiveFilter::findsLikeCaseInsensitiveContains()
     folders->Add(t);
     book.setColThema(folders);
 
-    const bool contains = titel.contains(text, Qt::CaseInsensitive) ||
-                          url.contains(text, Qt::CaseInsensitive) || info.contains(text, Qt::CaseInsensitive);
+    const bool contains = holds(titel, text) || holds(url, text) || holds(info, text);
     QCOMPARE(contains, found); // the case is what it claims to be
     ArchiveFilter filter;
     const ArchiveMatch m = filter.find(book, text);
@@ -207,8 +227,11 @@ void TestArchiveFilter::readsTextsLoadedFromTheFiles()
     QVERIFY(book.colThema()->Item(1)->LoadBookmarks(dir.path()));
     ArchiveFilter filter;
     QCOMPARE(describe(filter.find(book, u"ärger – €"_s)), u"-:10"_s);
-    QCOMPARE(describe(filter.find(book, u"GRÖSS"_s)), u"-:00"_s);
+    QCOMPARE(describe(filter.find(book, u"GRÖSS"_s)), u"n:00"_s);
     QCOMPARE(describe(filter.find(book, u"GRÖß"_s)), u"n:00"_s);
+    QCOMPARE(describe(filter.find(book, u"grossen"_s)), u"n:00"_s);
+    QCOMPARE(describe(filter.find(book, u"arger"_s)), u"-:10"_s);
+    QCOMPARE(describe(filter.find(book, u"gros en"_s)), u"-:00"_s);
     QCOMPARE(describe(filter.find(book, u"1\r\nzeile"_s)), u"-:10"_s);
     QCOMPARE(describe(filter.find(book, u"/š"_s)), u"-:01"_s);
 }
@@ -217,7 +240,8 @@ void TestArchiveFilter::agreesOnAMixedArchive()
 {
     // Texts from a small alphabet of plain, code-page and other characters, so that
     // needles drawn from them hit often, in every kind of entry.
-    const QString alphabet = u"aAbBßẞ–€šŠµΜσςΣ\u212Ak \u0000"_s + QString::fromUcs4(U"\U00010400\U00010428");
+    const QString alphabet =
+        u"aAbBßẞsS–€šŠµΜσςΣ\u212Ak \u0000äÄoÖée\u0301"_s + QString::fromUcs4(U"\U00010400\U00010428");
     QRandomGenerator rng(20261218);
     auto randomText = [&](int max) {
         QString s;

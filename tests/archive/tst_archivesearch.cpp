@@ -137,22 +137,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("title and description, folder name") << u"wien"_s << u"1@+ 1@2 1@3 3@-"_s;
-        QTest::newRow("other case, umlaut") << u"FU\u00DF"_s << u"2@+ 2@1"_s;
-        QTest::newRow("address") << u"tennis.EX"_s << u"2@+ 2@2"_s;
-        QTest::newRow("folder name only") << u"lee"_s << u"4@-"_s;
-        QTest::newRow("every bookmark") << u"example"_s << u"1@+ 1@1 1@2 1@3 2@+ 2@1 2@2 3@+ 3@1"_s;
-        QTest::newRow("nothing") << u"nirgends"_s << QString();
+        QTest::addColumn<QString>("hits"); // beside the field
+        QTest::newRow("title and description, folder name")
+            << u"wien"_s << u"1@+ 1@2 1@3 3@-"_s << u"3 Treffer"_s;
+        QTest::newRow("other case, umlaut") << u"FU\u00DF"_s << u"2@+ 2@1"_s << u"1 Treffer"_s;
+        QTest::newRow("ss for sharp s") << u"fussball"_s << u"2@+ 2@1"_s << u"1 Treffer"_s;
+        QTest::newRow("umlaut without dots, folder name") << u"KUCHE"_s << u"3@-"_s << u"1 Treffer"_s;
+        QTest::newRow("umlaut without dots, description") << u"nahe wien"_s << u"1@+ 1@3"_s << u"1 Treffer"_s;
+        QTest::newRow("address") << u"tennis.EX"_s << u"2@+ 2@2"_s << u"1 Treffer"_s;
+        QTest::newRow("folder name only") << u"lee"_s << u"4@-"_s << u"1 Treffer"_s;
+        QTest::newRow("every bookmark")
+            << u"example"_s << u"1@+ 1@1 1@2 1@3 2@+ 2@1 2@2 3@+ 3@1"_s << u"6 Treffer"_s;
+        QTest::newRow("nothing") << u"nirgends"_s << QString() << u"Nichts gefunden"_s;
     }
     void typingFiltersTheTree()
     {
         QFETCH(QString, text);
         QFETCH(QString, shown);
+        QFETCH(QString, hits);
         SearchWindow a;
+        QVERIFY(a.w->lblTreffer()->text().isEmpty());
         a.search(text);
         QCOMPARE(a.w->txtSuchen()->text(), text);
         QVERIFY(a.w->isSearching());
         QCOMPARE(a.shown(), shown);
+        QCOMPARE(a.w->lblTreffer()->text(), hits);
+        QVERIFY(a.w->lblTreffer()->isVisible());
+        QVERIFY(a.w->lblTreffer()->width() >= a.w->lblTreffer()->sizeHint().width());
         // The pictures follow: open folders show the open picture.
         for (QTreeWidgetItem* n : a.tree()->nodes()) {
             if (frmBook::kindOf(n) == NodeKind::Folder && !n->isHidden())
@@ -160,6 +171,9 @@ private Q_SLOTS:
         }
         // Nothing was changed by looking.
         QVERIFY(!a.w->IsArchiveEdit());
+        QTest::keyClick(a.win(), Qt::Key_Escape); // the search ends, and so does its count
+        QVERIFY(!a.w->isSearching());
+        QVERIFY(a.w->lblTreffer()->text().isEmpty());
     }
 
     void eachKeystrokeShowsWhatAFreshSearchShows()

@@ -2,16 +2,24 @@
 // status text, folder toggling, editing in step with the model, the rename checks,
 // and loading, saving and closing.
 
+#include "archive/frmbmproperty.h"
 #include "archivewindowfixture.h"
 #include "core/filestore.h"
 #include "core/twips.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -83,6 +91,61 @@ private Q_SLOTS:
         QVERIFY(a.fx.platform.boxes.last().text.contains(u"Book.bkm"_s));
         QVERIFY(a.w->close()); // nothing to ask about
         QCOMPARE(archivetest::readAll(a.path(u"Book.bkm"_s)), before);
+    }
+
+    void foreignIndexIsNeverReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("link to a text file") << QByteArray("Brot\nMilch\nKaffee\n") << true;
+        QTest::newRow("text file in its place") << QByteArray("# Notizen\r\n") << false;
+    }
+    void foreignIndexIsNeverReplaced()
+    {
+        // A file under the index's name that holds not one folder is no archive: opening
+        // the window, loading again and closing leave it, and put no archive beside it.
+        QFETCH(QByteArray, text);
+        QFETCH(bool, link);
+        QTemporaryDir other;
+        const QString target = other.filePath(u"notizen.txt"_s);
+        ArchiveWindow a(false, [&](ArchiveWindow& f) {
+            if (link)
+                QVERIFY(archivetest::writeAll(target, text) && QFile::link(target, f.path(u"Book.bkm"_s)));
+            else
+                QVERIFY(archivetest::writeAll(f.path(u"Book.bkm"_s), text));
+        });
+        QCOMPARE(a.tree()->nodeCount(), 1);
+        QVERIFY(!a.fx.platform.boxes.isEmpty());
+        QCOMPARE(a.fx.platform.boxes.last().title, u"Meldung"_s);
+        QVERIFY2(a.fx.platform.boxes.last().text.contains(u"kein Archiv"_s),
+                 qPrintable(a.fx.platform.boxes.last().text));
+        a.w->mn_Laden->trigger();
+        QCOMPARE(a.tree()->nodeCount(), 1);
+        QVERIFY(a.w->close());
+        QCOMPARE(QFileInfo(a.path(u"Book.bkm"_s)).isSymLink(), link);
+        QCOMPARE(archivetest::readAll(a.path(u"Book.bkm"_s)), text);
+        QCOMPARE(archivetest::readAll(target), link ? text : QByteArray());
+        QVERIFY(!QFileInfo::exists(a.path(u"1.bkm"_s)));
+    }
+
+    void linkedIndexOfOursIsWrittenThrough()
+    {
+        // An index kept elsewhere behind a link is the archive's own: saving replaces
+        // the file it names and keeps the link.
+        QTemporaryDir other;
+        const QString target = other.filePath(u"Book.bkm"_s);
+        ArchiveWindow a(false, [&](ArchiveWindow& f) {
+            f.writeTwoFolders();
+            QVERIFY(QFile::rename(f.path(u"Book.bkm"_s), target) &&
+                    QFile::link(target, f.path(u"Book.bkm"_s)));
+        });
+        QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s);
+        a.select(u"2@"_s);
+        a.w->UpdateDir(*a.w->folderOf(a.node(u"2@"_s)), u"Neu"_s);
+        a.w->mn_Speichern->trigger();
+        QVERIFY(QFileInfo(a.path(u"Book.bkm"_s)).isSymLink());
+        QCOMPARE(archivetest::readAll(target), archivetest::indexRecord(1, 1, "Erster", "1.bkm") +
+                                                   archivetest::indexRecord(2, 2, "Neu", "2.bkm"));
     }
 
     void failedLoadKeepsEveryFile_data()
@@ -269,6 +332,224 @@ private Q_SLOTS:
         // Afterwards every entry is back.
         QVERIFY(a.w->mn_Ordner->menuAction()->isVisible() && a.w->mn_tz5->isVisible() &&
                 a.w->mn_Bookmark->menuAction()->isVisible());
+    }
+
+    void layoutsGrowWithTheFont_data()
+    {
+        QTest::addColumn<int>("points"); // 0: the toolkit's default font
+        QTest::newRow("default font") << 0;
+        QTest::newRow("16 points") << 16;
+    }
+    void layoutsGrowWithTheFont()
+    {
+        // The window and the bookmark dialog at their own sizes show every text whole:
+        // each label, button and field at least as large as its text needs, every menu
+        // of the bar in the bar, and room for the caption beside the title bar's icon
+        // and three buttons.
+        QFETCH(int, points);
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        if (points) {
+            QFont big = before;
+            big.setPointSize(points);
+            QApplication::setFont(big);
+        }
+        ArchiveWindow a(true, {}, true);
+        a.w->txtSuchen()->setText(u"nirgends"_s); // "Nichts gefunden" beside the field
+        QCoreApplication::processEvents();
+        auto unclipped = [](QWidget* top) {
+            QStringList clipped;
+            for (QWidget* c : top->findChildren<QWidget*>()) {
+                // The controls, not the parts the toolkit builds them of (a field's
+                // clear button).
+                if (c->objectName().isEmpty() || c->objectName().startsWith(u"qt_"_s))
+                    continue;
+                if (!c->isVisibleTo(top) || !(qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c) ||
+                                              qobject_cast<QLineEdit*>(c)))
+                    continue;
+                if (c->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+                    continue; // the address panel: as long as an address is
+                const QSize need =
+                    qobject_cast<QLineEdit*>(c) ? QSize(0, c->sizeHint().height()) : c->sizeHint();
+                if (c->width() < need.width() || c->height() < need.height())
+                    clipped << u"%1 %2x%3 < %4x%5"_s.arg(c->objectName())
+                                   .arg(c->width())
+                                   .arg(c->height())
+                                   .arg(need.width())
+                                   .arg(need.height());
+            }
+            return clipped.join(u", "_s);
+        };
+        QCOMPARE(unclipped(a.w), QString());
+        QMenuBar* bar = a.w->menuBar();
+        for (QAction* m : bar->actions())
+            QVERIFY2(bar->rect().contains(bar->actionGeometry(m)), qPrintable(m->text()));
+        const QFontMetrics fm = a.w->fontMetrics();
+        const int titleBar =
+            qMax(a.w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, a.w), fm.height());
+        QVERIFY2(a.w->width() >= fm.horizontalAdvance(a.w->windowTitle()) + 4 * titleBar,
+                 qPrintable(QString::number(a.w->width())));
+
+        a.select(u"1@"_s);
+        a.node(u"1@"_s)->setExpanded(true);
+        a.select(u"1@2"_s);
+        QString dialog;
+        withModal<frmBMProperty>([&] { a.w->mn_Eigenschaften->trigger(); },
+                                 [&](frmBMProperty* d) {
+                                     dialog = unclipped(d);
+                                     if (!dialog.isEmpty())
+                                         return;
+                                     // The fields stay beside the buttons, none over another.
+                                     QVERIFY(d->Text1->geometry().right() < d->Ok->geometry().left());
+                                     QVERIFY(d->Ok->geometry().bottom() < d->Cancel->geometry().top());
+                                     QVERIFY(d->Label3->geometry().bottom() <= d->Text3->geometry().top());
+                                     QVERIFY(d->rect().contains(d->Text3->geometry()));
+                                     QVERIFY(d->rect().contains(d->Cancel->geometry()));
+                                 });
+        QCOMPARE(dialog, QString());
+    }
+
+    void remembersTheSizeTheUserGave()
+    {
+        // Closed at a size of the user's, the window opens at it again, placed as ever
+        // from the frame's corner.
+        QSize given;
+        {
+            ArchiveWindow a(true, {}, true);
+            given = a.w->size() + QSize(150, 90);
+            a.w->resize(given);
+            QVERIFY(QTest::qWaitFor([&] { return a.w->size() == given; }));
+            a.w->mn_Schliessen->trigger();
+            QVERIFY(!a.frame->archiveOpen);
+            QVERIFY(QFileInfo::exists(a.path(u"Fenster.json"_s)));
+
+            frmBook* again = frmBook::showFor(*a.frame);
+            a.w = again;
+            QVERIFY(QTest::qWaitForWindowExposed(again));
+            QCOMPARE(again->size(), given);
+            const int off = twips::toPixels(650, a.frame->logicalDpiX());
+            const QPoint delta = again->pos() - (a.frame->frameGeometry().topLeft() + QPoint(off, off));
+            QVERIFY2(delta.manhattanLength() <= 6, qPrintable(u"%1,%2"_s.arg(delta.x()).arg(delta.y())));
+
+            // Closed at the size it opened with, it keeps what the user gave before.
+            const QByteArray stored = archivetest::readAll(a.path(u"Fenster.json"_s));
+            again->close();
+            QCOMPARE(archivetest::readAll(a.path(u"Fenster.json"_s)), stored);
+        }
+    }
+
+    void keysOnTheTree_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QList<int>>("answers"); // to the questions, in order
+        QTest::addColumn<QString>("walk");       // the tree afterwards
+        QTest::addColumn<QString>("opened");     // what the frame was asked to visit
+        QTest::addColumn<QString>("asked");      // the questions shown
+        const QString all = u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter"_s;
+        const QString full = u"Der Ordner ist nicht leer, trotzdem löschen ?"_s;
+        const int ok = QMessageBox::Ok, cancel = QMessageBox::Cancel;
+        QTest::newRow("Return on a bookmark") << u"1@2"_s << int(Qt::Key_Return) << QList<int>{} << all
+                                              << u"http://b.example/x.html"_s << QString();
+        QTest::newRow("keypad Enter on a bookmark")
+            << u"1@3"_s << int(Qt::Key_Enter) << QList<int>{} << all << u"http://c.example/"_s << QString();
+        QTest::newRow("Return on a folder")
+            << u"2@"_s << int(Qt::Key_Return) << QList<int>{} << all << QString() << QString();
+        QTest::newRow("Del on a bookmark")
+            << u"1@2"_s << int(Qt::Key_Delete) << QList<int>{} << u"1@ Erster, 1@1 A, 1@3 C, 2@ Zweiter"_s
+            << QString() << QString();
+        QTest::newRow("Del on an empty folder")
+            << u"2@"_s << int(Qt::Key_Delete) << QList<int>{} << u"1@ Erster, 1@1 A, 1@2 B, 1@3 C"_s
+            << QString() << QString();
+        QTest::newRow("Del on a full folder, Ok")
+            << u"1@"_s << int(Qt::Key_Delete) << QList<int>{ok} << u"2@ Zweiter"_s << QString() << full;
+        QTest::newRow("Del on a full folder, Cancel")
+            << u"1@"_s << int(Qt::Key_Delete) << QList<int>{cancel} << all << QString() << full;
+        QTest::newRow("Del on the root")
+            << u"0@"_s << int(Qt::Key_Delete) << QList<int>{} << all << QString() << QString();
+    }
+    void keysOnTheTree()
+    {
+        // The keys go to the window, which routes them to the tree: each does what its
+        // menu entry or a double-click does.
+        QFETCH(QString, select);
+        QFETCH(int, key);
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, walk);
+        QFETCH(QString, opened);
+        QFETCH(QString, asked);
+        ArchiveWindow a;
+        a.node(u"1@"_s)->setExpanded(true);
+        a.select(select);
+        QCOMPARE(a.w->focusWidget(), a.tree());
+        for (int b : answers)
+            a.fx.platform.boxAnswers << QMessageBox::StandardButton(b);
+        windowinput::key(a.tree(), Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(a.treeWalk(), walk);
+        QCOMPARE(a.modelWalk(), walk);
+        QCOMPARE(a.frame->opened.join(u' '), opened);
+        QStringList shown;
+        for (const auto& b : a.fx.platform.boxes)
+            shown << b.text;
+        QCOMPARE(shown.join(u'|'), asked);
+    }
+
+    void menuKeysOpenThePopupAtTheNode_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void menuKeysOpenThePopupAtTheNode()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        ArchiveWindow a;
+        a.node(u"1@"_s)->setExpanded(true);
+        a.select(u"1@3"_s);
+        QRect shownAt;
+        QString visible;
+        // The pop-up runs its own loop: looked at and closed once it is up.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, a.w, [&] {
+            if (!a.w->mn_Modify->isVisible())
+                return;
+            poll.stop();
+            shownAt = a.w->mn_Modify->geometry();
+            visible = QString::number(a.w->mn_Ordner->menuAction()->isVisible()) +
+                      QString::number(a.w->mn_Bookmark->menuAction()->isVisible());
+            a.w->mn_Modify->close();
+        });
+        poll.start(5);
+        windowinput::key(a.tree(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        poll.stop();
+        QCOMPARE(visible, u"01"_s); // the bookmark's entries
+        // Below the node, not wherever the pointer happens to be.
+        const QRect node = a.tree()->visualItemRect(a.node(u"1@3"_s));
+        const QPoint below = a.tree()->viewport()->mapToGlobal(node.bottomLeft());
+        QVERIFY2(qAbs(shownAt.top() - below.y()) <= node.height() && shownAt.left() >= below.x() &&
+                     shownAt.left() <= below.x() + 2 * node.height(),
+                 qPrintable(u"menu at %1,%2, node below at %3,%4"_s.arg(shownAt.left())
+                                .arg(shownAt.top())
+                                .arg(below.x())
+                                .arg(below.y())));
+    }
+
+    void keyboardSelectionShowsTheAddress()
+    {
+        // Walking the tree with the arrow keys shows each bookmark's address as the
+        // pointer does, and nothing on a folder.
+        ArchiveWindow a;
+        a.node(u"1@"_s)->setExpanded(true);
+        a.select(u"1@"_s);
+        QStringList seen;
+        for (int i = 0; i < 4; ++i) {
+            windowinput::key(a.tree(), Qt::Key_Down);
+            seen << a.tree()->selectedNode()->text(0) + u'=' + a.w->statusPanel()->text();
+        }
+        QCOMPARE(seen, (QStringList{u"A=http://a.example/"_s, u"B=http://b.example/x.html"_s,
+                                    u"C=http://c.example/"_s, u"Zweiter="_s}));
     }
 
     void hoverShowsTheAddress()

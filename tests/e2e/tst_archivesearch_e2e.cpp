@@ -1,6 +1,6 @@
 // The archive window's search driven by real X input (xdotool) on a display of the
 // test's own: the archive opened from the frame's menu, Ctrl+F, a word typed, Return to
-// the tree, and Esc in the field bringing the whole tree back.
+// the tree, Esc in the field bringing the whole tree back, and the menu keys on the tree.
 
 #include "app/mdiform1.h"
 #include "archive/archivetree.h"
@@ -11,10 +11,13 @@
 #include "support/xdotool.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace archivetest;
@@ -88,6 +91,7 @@ private Q_SLOTS:
         QVERIFY(xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"WIEN"_s}));
         QTRY_COMPARE_WITH_TIMEOUT(w->txtSuchen()->text(), u"WIEN"_s, kWait);
         QCOMPARE(shown(tree), u"1@+ 1@2"_s);
+        QCOMPARE(w->lblTreffer()->text(), u"1 Treffer"_s);
 
         QVERIFY(xdotool({u"key"_s, u"Return"_s}));
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), tree, kWait);
@@ -99,6 +103,37 @@ private Q_SLOTS:
         QCOMPARE(shown(tree), u"1@+ 1@1 1@2* 2@+ 2@1"_s);
         QVERIFY(w->isVisible());
         QVERIFY(!w->IsArchiveEdit());
+        QCOMPARE(w->lblTreffer()->text(), QString()); // the count went with the search
+
+        // The menu key and Shift+F10 on the tree: the window system reports the menu key
+        // twice (as a key and as a request for a context menu), and the pop-up opens
+        // once. It runs its own loop, so it is looked at and closed from in there.
+        QVERIFY(xdotool({u"key"_s, u"Escape"_s})); // the empty field gives the tree the keyboard
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), tree, kWait);
+        for (const QString& key : {u"Menu"_s, u"shift+F10"_s}) {
+            int popups = 0;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, w, [&] {
+                if (QApplication::activePopupWidget() != w->mn_Modify)
+                    return;
+                ++popups;
+                poll.stop();
+                QVERIFY(w->mn_Bookmark->menuAction()->isVisible() &&
+                        !w->mn_Ordner->menuAction()->isVisible());
+                QVERIFY(xdotool({u"key"_s, u"Escape"_s}));
+            });
+            poll.start(10);
+            QVERIFY(xdotool({u"key"_s, key}));
+            QTRY_COMPARE_WITH_TIMEOUT(popups, 1, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kWait);
+            // Back in the tree, the next key is the tree's: a second pop-up would take it.
+            QVERIFY(xdotool({u"key"_s, u"Up"_s}));
+            QTRY_COMPARE_WITH_TIMEOUT(shown(tree), u"1@+ 1@1* 1@2 2@+ 2@1"_s, kWait);
+            QVERIFY(xdotool({u"key"_s, u"Down"_s}));
+            QTRY_COMPARE_WITH_TIMEOUT(shown(tree), u"1@+ 1@1 1@2* 2@+ 2@1"_s, kWait);
+            QCOMPARE(popups, 1);
+            QVERIFY(w->isVisible()); // Esc went to the pop-up, not to the window
+        }
     }
 };
 
