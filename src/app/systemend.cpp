@@ -93,7 +93,7 @@ bool SystemEnd::eventFilter(QObject* watched, QEvent* event)
 void SystemEnd::displayGone()
 {
     // Reached through exit() while the frame still runs: the toolkit lost its display.
-    // A normal end has cleared the frame before main() returns.
+    // After a normal end main() has destroyed the frame and this object by now.
     if (current && current->m_frame && !current->m_ended) {
         current->m_ended = true;
         current->m_frame->keepForNextStart();

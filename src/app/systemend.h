@@ -6,9 +6,9 @@
 //
 // - A signal, or the session manager's final "die": the frame stores everything
 //   without asking (MDIForm1::endBySystem) and every event loop ends, also that of a
-//   box or dialog open now, which is left unanswered. Before the frame runs (the
-//   question at start-up open), start-up ends at once and stores nothing, so the
-//   session file stays as it was.
+//   box or dialog open now, which is left unanswered. At start-up's question about a
+//   crashed session, start-up ends at once and stores nothing, so the session file
+//   stays as it was and the next start asks again.
 // - The session manager's logout: where it lets the program ask, the questions of a
 //   normal close; "Abbrechen" there cancels the logout. Where it does not, everything
 //   is stored without asking. The program goes on running until the manager says die.
