@@ -82,8 +82,7 @@ bool SystemEnd::eventFilter(QObject* watched, QEvent* event)
     // The session manager's "die" reaches the application as the window system's
     // request to quit. It ends as a signal does: closing the windows instead would ask
     // the logout's questions once more, with nobody there to answer.
-    if (event->type() == QEvent::Quit && event->spontaneous() && watched == QCoreApplication::instance() &&
-        m_frame) {
+    if (event->type() == QEvent::Quit && event->spontaneous() && watched == QCoreApplication::instance()) {
         end();
         return true;
     }

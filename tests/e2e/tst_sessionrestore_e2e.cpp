@@ -327,10 +327,17 @@ private Q_SLOTS:
                  qPrintable(u"Book.bkm holds no folder \"%1\""_s.arg(folder)));
     }
 
-    // A signal while start-up asks about a crashed session ends the program at once,
-    // and the session file stays, so the next start asks again.
-    void signalAtTheStartupQuestion()
+    // A signal or a logout while start-up asks about a crashed session ends the
+    // program at once, and the session file stays, so the next start asks again.
+    void endedAtTheStartupQuestion_data()
     {
+        QTest::addColumn<bool>("logout"); // else SIGTERM
+        QTest::newRow("SIGTERM") << false;
+        QTest::newRow("logout") << true;
+    }
+    void endedAtTheStartupQuestion()
+    {
+        QFETCH(bool, logout);
         SessionData crashed;
         crashed.running = true;
         crashed.windows = {SessionWindow{pages[2], SessionWindow::Normal, QRect(0, 0, 6000, 4500)}};
@@ -339,10 +346,19 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write(crashed.toJson()) > 0);
         file.close();
-        QProcess* running = start({});
+        sessionManager.registered = false;
+        QProcess* running = start({}, {{u"SESSION_MANAGER"_s, sessionManagerAddress}});
         QVERIFY(running->waitForStarted(kWait));
+        // The manager answers here, in the test's event loop; until then the program waits.
+        QTRY_VERIFY_WITH_TIMEOUT(sessionManager.registered, kWait);
         QVERIFY(!windowOf(running->processId(), u"^Meldung$"_s).isEmpty());
-        QVERIFY(::kill(pid_t(running->processId()), SIGTERM) == 0);
+        if (logout) {
+            sessionManager.saveYourself(true);
+            QTRY_VERIFY_WITH_TIMEOUT(sessionManager.saveYourselfDone, kWait);
+            sessionManager.die();
+        } else {
+            QVERIFY(::kill(pid_t(running->processId()), SIGTERM) == 0);
+        }
         QVERIFY(running->waitForFinished(kWait));
         QCOMPARE(running->exitStatus(), QProcess::NormalExit);
         QCOMPARE(running->exitCode(), 0);
