@@ -79,7 +79,8 @@ class tst_sessionrestore_e2e : public QObject
     }
     // The shown X window of process `pid` whose caption matches `name`, as xdotool finds
     // it (its search also reports windows of the process that do not match).
-    static QString windowOf(qint64 pid, const QString& name, const QString& display = QString())
+    static QString windowOf(qint64 pid, const QString& name, const QString& display = QString(),
+                            bool wait = true)
     {
         const auto run = [&](const QStringList& args) {
             QProcess p;
@@ -94,9 +95,11 @@ class tst_sessionrestore_e2e : public QObject
                        : QString();
         };
         const QRegularExpression wanted(name);
-        const QStringList found = run({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--pid"_s,
-                                       QString::number(pid), u"--name"_s, name})
-                                      .split(u'\n', Qt::SkipEmptyParts);
+        QStringList search{u"search"_s,          u"--onlyvisible"_s, u"--pid"_s,
+                           QString::number(pid), u"--name"_s,        name};
+        if (wait)
+            search.insert(1, u"--sync"_s);
+        const QStringList found = run(search).split(u'\n', Qt::SkipEmptyParts);
         for (const QString& id : found) {
             if (wanted.match(run({u"getwindowname"_s, id}).trimmed()).hasMatch())
                 return id;
@@ -128,23 +131,34 @@ class tst_sessionrestore_e2e : public QObject
         QString frame;
         for (QDeadlineTimer shown(kWait); frame.isEmpty() && !shown.hasExpired(); QTest::qWait(100))
             frame = windowOf(pid, u"^Tamarex"_s, display);
-        if (frame.isEmpty() || !keys({u"windowfocus"_s, u"--sync"_s, frame}, display) ||
-            !keys({u"key"_s, u"--delay"_s, u"80"_s, u"alt+x"_s, u"b"_s}, display))
+        const auto failed = [](const char* step) {
+            qWarning("addFolder: %s", step);
             return false;
-        const QString archive = windowOf(pid, u"^Bookmark Archiv$"_s, display);
+        };
+        if (frame.isEmpty())
+            return failed("no frame");
+        // "E&xtras", "&Bookmark Archiv"; keys a frame still busy with its first page
+        // may not take, so they go again until the window is there.
+        QString archive;
+        for (QDeadlineTimer shown(kWait); archive.isEmpty() && !shown.hasExpired(); QTest::qWait(500)) {
+            if (!keys({u"windowfocus"_s, u"--sync"_s, frame}, display) ||
+                !keys({u"key"_s, u"--delay"_s, u"80"_s, u"alt+x"_s, u"b"_s}, display))
+                return failed("keys to the frame");
+            archive = windowOf(pid, u"^Bookmark Archiv$"_s, display, false);
+        }
         if (archive.isEmpty() || !keys({u"windowfocus"_s, u"--sync"_s, archive}, display))
-            return false;
+            return failed("no archive window");
         QTest::qWait(500);
         // The tree has the focus; Home selects the root, where the new folder goes.
         // "&Modifizieren", "&Ordner", "&Hinzufügen": the new folder's name is being edited.
         if (!keys({u"key"_s, u"Home"_s}, display) ||
             !keys({u"key"_s, u"--delay"_s, u"120"_s, u"alt+m"_s, u"o"_s, u"h"_s}, display))
-            return false;
+            return failed("keys to the archive window");
         QTest::qWait(1000);
         if (!keys({u"key"_s, u"ctrl+a"_s}, display) ||
             !keys({u"type"_s, u"--delay"_s, u"30"_s, name}, display) ||
             !keys({u"key"_s, u"Return"_s}, display))
-            return false;
+            return failed("typing the name");
         QTest::qWait(1000);
         return true;
     }
