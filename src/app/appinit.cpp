@@ -168,6 +168,12 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
     if (session.lastSessionRunning() && !lastWindows.isEmpty())
         restore = frame->message(nullptr, QMessageBox::Question, CrashQuestion,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+    // Ended by the system while the question was open: the session file stays as it is,
+    // so the next start asks again.
+    if (app.EndAsked) {
+        Handoff::UnhookFrame(*frame);
+        return nullptr;
+    }
     // The start window, unless the session's windows take its place; an address on the
     // command line opens in any case.
     const bool firstWindow = !cmdLine.isEmpty() || (!restore && app.AppPref->StartBrowser());

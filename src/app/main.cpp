@@ -3,6 +3,7 @@
 #include "app/appinit.h"
 #include "app/commandlineoptions.h"
 #include "app/mdiform1.h"
+#include "app/systemend.h"
 #include "browser/webengineview.h"
 #include "core/version.h"
 #include "frame/appglobals.h"
@@ -102,31 +103,19 @@ int main(int argc, char* argv[])
     app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
     app.warmUpWebView = &WebEngineView::warmUp;
 
-    // Asked to end by the system (a logout, a shutdown): the preferences, the session and
-    // the archive's changes are stored as at a normal end, without the questions of
-    // closing the frame, so the next start does not take it for a crash. Then the event
-    // loop ends at once: quit() would first close every window, and a window that stays
-    // open (a save that failed) would keep the program running. Asked during start-up,
-    // once it is done.
-    MDIForm1* shown = nullptr;
-    bool endAsked = false;
-    Platform::onTerminationRequest([&] {
-        endAsked = true;
-        if (shown) {
-            shown->endBySystem();
-            QCoreApplication::exit(0);
-        }
-    });
+    // Asked to end by the system (a signal, the session manager's logout, the display
+    // going away): see systemend.h. Asked during start-up, it ends start-up.
+    SystemEnd systemEnd(app);
 
     // The frame goes before the globals and the application object.
     std::unique_ptr<MDIForm1> frame(AppInit::Main(app, AppInit::commandLine(QApplication::arguments())));
-    // A second start ends here; a start-up or a hand-off that failed is an error.
+    // Ended during start-up, a second start, or a start-up or hand-off that failed.
     if (!frame)
-        return app.SecondInstance && !app.HandoffFailed ? 0 : 1;
-    if (endAsked) {
+        return app.EndAsked || (app.SecondInstance && !app.HandoffFailed) ? 0 : 1;
+    if (app.EndAsked) {
         frame->endBySystem();
         return 0;
     }
-    shown = frame.get();
+    systemEnd.setFrame(frame.get());
     return QApplication::exec();
 }

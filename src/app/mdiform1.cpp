@@ -374,11 +374,40 @@ void MDIForm1::closeEvent(QCloseEvent* event)
 
 void MDIForm1::endBySystem()
 {
-    // Nobody can answer now: the archive window's closing question takes its default,
-    // Yes, so its changes are saved; a save that fails is told on stderr.
+    // Nobody can answer now, also not a box open at this moment: the archive's changes
+    // are saved as a Yes to its closing question saves them; a save that fails is told
+    // on stderr.
     setUnattended();
-    (void)frmBook::closeFor(*this); // a window a failed save keeps open ends with the program
+    (void)frmBook::saveForSystemEnd(*this); // the program ends in any case
     Form_Unload();
+}
+
+bool MDIForm1::prepareForLogout(bool mayAsk)
+{
+    if (m_unloaded || m_app.SecondInstance)
+        return true;
+    if (mayAsk && (!frmBook::askForLogout(*this) || !confirmCloseDownloads()))
+        return false;
+    // Nobody may be asked now: messages go to stderr. The logout can still be cancelled
+    // by another program, and then the frame asks again as before.
+    const bool before = unattended();
+    if (!mayAsk)
+        setUnattended();
+    const bool saved = frmBook::saveForSystemEnd(*this);
+    storePreferences();
+    m_session->flush();
+    setUnattended(before);
+    return saved;
+}
+
+void MDIForm1::keepForNextStart()
+{
+    if (m_unloaded || m_app.SecondInstance)
+        return;
+    setUnattended();
+    (void)frmBook::saveForSystemEnd(*this); // the program ends in any case
+    storePreferences();
+    m_session->flush();
 }
 
 void MDIForm1::Form_Unload()
@@ -389,6 +418,12 @@ void MDIForm1::Form_Unload()
     Handoff::UnhookFrame(*this); // a closing frame takes no more hand-offs
     if (m_app.SecondInstance)
         return; // it has loaded no preferences to store
+    storePreferences();
+    m_session->end();
+}
+
+void MDIForm1::storePreferences()
+{
     Prefer& pref = *m_app.AppPref;
     const Qt::WindowStates st = windowState();
     if (!(st & (Qt::WindowMinimized | Qt::WindowMaximized))) {
@@ -400,5 +435,4 @@ void MDIForm1::Form_Unload()
     if (!saved)
         message(this, QMessageBox::Warning,
                 u"Die Einstellungen konnten nicht gespeichert werden.\n%1"_s.arg(saved.error));
-    m_session->end();
 }

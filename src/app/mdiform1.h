@@ -147,6 +147,17 @@ public:
     // stored as when the frame closes, and the archive's changes as a Yes to its closing
     // question stores them, without asking anything; failures go to stderr.
     void endBySystem();
+    // The session manager's logout, before it ends the program. With `mayAsk` the
+    // questions of a normal close (the archive's with "Abbrechen" beside Yes and No);
+    // without, the archive's changes are saved unasked. Then the preferences and the
+    // session are stored, the session still running. False when the user cancels or the
+    // archive's save fails (told in a box, or on stderr when nobody may be asked): the
+    // logout must not go on.
+    bool prepareForLogout(bool mayAsk);
+    // The display went away under the program: the archive's changes and the
+    // preferences are stored, the session stays marked running, so the next start
+    // offers its windows back. Nothing is asked; failures go to stderr.
+    void keepForNextStart();
 
     // Everyday browsing commands of the active browser window, at the ends of "&Datei"
     // (print) and "E&xtras" (find, zoom).
@@ -186,6 +197,7 @@ private:
     void buildStatusBar();
     void updateClock();
     void Form_Unload();
+    void storePreferences();
     // False when downloads run and the user does not want them cancelled.
     bool confirmCloseDownloads();
     frmBrowser* commandTarget() const;

@@ -172,6 +172,20 @@ FileResult SessionKeeper::begin()
     return session->begin();
 }
 
+void SessionKeeper::flush()
+{
+    SessionStore* session = m_frame.app().AppSession.get();
+    if (!session || !session->isRunning())
+        return;
+    if (m_updatePending)
+        takeWindows();
+    const bool told = session->writeFailing();
+    const FileResult written = session->flush();
+    if (!written && !told)
+        m_frame.message(&m_frame, QMessageBox::Warning,
+                        u"Die Sitzung konnte nicht gespeichert werden.\n%1"_s.arg(written.error));
+}
+
 void SessionKeeper::end()
 {
     SessionStore* session = m_frame.app().AppSession.get();

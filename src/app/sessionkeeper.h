@@ -38,6 +38,9 @@ public:
 
     // Starts writing the session: failures from now on reach the user.
     FileResult begin();
+    // Writes the windows as they are now; the session stays running. A failure the user
+    // has not heard of yet is shown.
+    void flush();
     // Writes the end of the session; a failure the user has not heard of yet is shown.
     void end();
 

@@ -152,6 +152,39 @@ bool frmBook::closeFor(Frame& frame)
     return !w || w->close();
 }
 
+bool frmBook::saveForSystemEnd(Frame& frame)
+{
+    // Not through close(): a window whose closing question is open is closing already,
+    // and a second close() would return at once without saving.
+    frmBook* w = instanceFor(frame);
+    return !w || w->m_unloaded || !w->IsArchiveEdit() || w->SaveArchive();
+}
+
+bool frmBook::askForLogout(Frame& frame)
+{
+    frmBook* w = instanceFor(frame);
+    if (!w || w->m_unloaded || !w->IsArchiveEdit())
+        return true;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    bool saved = true;
+    {
+        const FrameLock lock(frame);
+        answer = w->message(QMessageBox::Question, u"Änderungen am Archiv speichern ?"_s,
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes)
+            saved = w->SaveArchive();
+    }
+    if (answer == QMessageBox::Cancel || !saved)
+        return false;
+    if (answer == QMessageBox::No) {
+        // Asked once: the window closes without asking again.
+        w->m_unloaded = true;
+        w->m_frame.setArchiveOpen(false);
+        w->close();
+    }
+    return true;
+}
+
 void frmBook::Form_Load()
 {
     m_frame.setArchiveOpen(true);

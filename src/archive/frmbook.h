@@ -56,6 +56,14 @@ public:
     // Closes the frame's archive window, asking about unsaved changes. False when it
     // stays open (a save that failed), so the frame must stay open too.
     static bool closeFor(Frame& frame);
+    // The system ends the program: the changes are saved as a Yes to the closing
+    // question saves them, also while that question is open and waits for an answer.
+    // False when the save failed (and was told).
+    static bool saveForSystemEnd(Frame& frame);
+    // A logout that may ask: the closing question, with "Abbrechen" beside Yes and No.
+    // Yes saves; No closes the window and gives the changes up, as at a normal close.
+    // False when the user cancels or the save fails: the logout must not go on.
+    static bool askForLogout(Frame& frame);
 
     Frame& frame() const { return m_frame; }
     Book& book() const { return *m_book; }

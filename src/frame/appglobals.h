@@ -37,6 +37,9 @@ struct AppGlobals
     // A second start whose request reached no running instance: the program ends
     // with a failure status (the reason is on stderr).
     bool HandoffFailed = false;
+    // The system asked the program to end (a signal, the session manager): start-up
+    // stops where it is and the program ends.
+    bool EndAsked = false;
     bool AcceptHandoff = false;
     bool BlockNewWindow = false;
 

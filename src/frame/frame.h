@@ -58,7 +58,7 @@ public:
                                         QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
     // While the system ends the program nobody is there to answer a box: from then on a
     // message is one line on stderr and a question takes its default answer.
-    void setUnattended() { m_unattended = true; }
+    void setUnattended(bool on = true) { m_unattended = on; }
     bool unattended() const { return m_unattended; }
 
 private:

@@ -196,6 +196,14 @@ FileResult SessionStore::end()
     return write();
 }
 
+FileResult SessionStore::flush()
+{
+    if (!isRunning() || !m_dirty)
+        return FileResult::success();
+    m_timer.stop();
+    return write();
+}
+
 void SessionStore::changed()
 {
     m_dirty = true;

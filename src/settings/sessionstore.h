@@ -98,6 +98,9 @@ public:
     FileResult begin();
     // Clears the running flag and writes the file at once; nothing is written after.
     FileResult end();
+    // Writes a change that waits at once; the session stays running (the program may
+    // be gone before the wait is over: a logout, a display that went away).
+    FileResult flush();
     bool isRunning() const { return m_begun && !m_ended; }
     // The last write failed (and was reported by whoever asked for it).
     bool writeFailing() const { return m_failing; }

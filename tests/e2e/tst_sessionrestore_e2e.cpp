@@ -1,7 +1,10 @@
 // Session restore with the real program: it opens three windows (one from its command
 // line, two handed over by further starts), is killed with SIGKILL, and the next start
 // asks in its own message box, answered with real keys, and brings the three back. Ended
-// by the system instead, it stores its session and the archive's changes and exits.
+// by the system instead, it stores its session and the archive's changes and exits:
+// after a signal, also with a box open; after a logout through a session manager of
+// the test's own, asking first where the manager allows it. A signal at the start-up
+// question ends it at once; a display that goes away keeps the session for next time.
 
 #include "app/appinit.h"
 #include "app/mdiform1.h"
@@ -10,6 +13,7 @@
 #include "browser/webview.h"
 #include "frame/appglobals.h"
 #include "platform/platform.h"
+#include "sessionmanager.h"
 #include "settings/sessionstore.h"
 #include "support/xdotool.h"
 
@@ -23,6 +27,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -51,14 +56,22 @@ class tst_sessionrestore_e2e : public QObject
     QStringList pages; // file addresses, in the order the windows open
     QStringList titles{u"Eins"_s, u"Zwei"_s, u"Drei"_s};
 
-    // The program as the user starts it; its engine data stays in the folder.
-    QProcess* start(const QStringList& args)
+    TestSessionManager sessionManager;
+    QString sessionManagerAddress;
+
+    // The program as the user starts it; its engine data stays in the folder. Under no
+    // session manager unless one is given.
+    QProcess* start(const QStringList& args, const QHash<QString, QString>& extra = {})
     {
         auto* p = new QProcess(this);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"data"_s));
         env.insert(u"XDG_CACHE_HOME"_s, dir.filePath(u"cache"_s));
         env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+        env.remove(u"SESSION_MANAGER"_s);
+        env.insert(u"ICEAUTHORITY"_s, dir.filePath(u"iceauthority"_s)); // none: local sockets only
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            env.insert(it.key(), it.value());
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(program, args);
@@ -66,19 +79,27 @@ class tst_sessionrestore_e2e : public QObject
     }
     // The shown X window of process `pid` whose caption matches `name`, as xdotool finds
     // it (its search also reports windows of the process that do not match).
-    static QString windowOf(qint64 pid, const QString& name)
+    static QString windowOf(qint64 pid, const QString& name, const QString& display = QString(),
+                            bool wait = true)
     {
-        const auto run = [](const QStringList& args) {
+        const auto run = [&](const QStringList& args) {
             QProcess p;
+            if (!display.isEmpty()) {
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(u"DISPLAY"_s, display);
+                p.setProcessEnvironment(env);
+            }
             p.start(u"xdotool"_s, args);
             return p.waitForFinished(kWait) && p.exitCode() == 0
                        ? QString::fromUtf8(p.readAllStandardOutput())
                        : QString();
         };
         const QRegularExpression wanted(name);
-        const QStringList found = run({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--pid"_s,
-                                       QString::number(pid), u"--name"_s, name})
-                                      .split(u'\n', Qt::SkipEmptyParts);
+        QStringList search{u"search"_s,          u"--onlyvisible"_s, u"--pid"_s,
+                           QString::number(pid), u"--name"_s,        name};
+        if (wait)
+            search.insert(1, u"--sync"_s);
+        const QStringList found = run(search).split(u'\n', Qt::SkipEmptyParts);
         for (const QString& id : found) {
             if (wanted.match(run({u"getwindowname"_s, id}).trimmed()).hasMatch())
                 return id;
@@ -89,6 +110,62 @@ class tst_sessionrestore_e2e : public QObject
     {
         QFile f(dir.filePath(u"Sitzung.json"_s));
         return f.open(QIODevice::ReadOnly) ? SessionData::fromJson(f.readAll()) : std::nullopt;
+    }
+    // Real keys on `display` (empty: the test's own).
+    static bool keys(const QStringList& args, const QString& display = QString())
+    {
+        if (display.isEmpty())
+            return xdotool(args);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, display);
+        p.setProcessEnvironment(env);
+        p.start(u"xdotool"_s, args);
+        return p.waitForFinished(kWait) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    // In the running program's archive window, opened from its frame, a new folder
+    // `name` made with real keys; the archive is not saved.
+    bool addFolder(qint64 pid, const QString& name, const QString& display = QString())
+    {
+        // The frame shows "---" until start-up is done.
+        QString frame;
+        for (QDeadlineTimer shown(kWait); frame.isEmpty() && !shown.hasExpired(); QTest::qWait(100))
+            frame = windowOf(pid, u"^Tamarex"_s, display);
+        const auto failed = [](const char* step) {
+            qWarning("addFolder: %s", step);
+            return false;
+        };
+        if (frame.isEmpty())
+            return failed("no frame");
+        // "E&xtras", "&Bookmark Archiv"; keys a frame still busy with its first page
+        // may not take, so they go again until the window is there.
+        QString archive;
+        for (QDeadlineTimer shown(kWait); archive.isEmpty() && !shown.hasExpired(); QTest::qWait(500)) {
+            if (!keys({u"windowfocus"_s, u"--sync"_s, frame}, display) ||
+                !keys({u"key"_s, u"--delay"_s, u"80"_s, u"alt+x"_s, u"b"_s}, display))
+                return failed("keys to the frame");
+            archive = windowOf(pid, u"^Bookmark Archiv$"_s, display, false);
+        }
+        if (archive.isEmpty() || !keys({u"windowfocus"_s, u"--sync"_s, archive}, display))
+            return failed("no archive window");
+        QTest::qWait(500);
+        // The tree has the focus; Home selects the root, where the new folder goes.
+        // "&Modifizieren", "&Ordner", "&Hinzufügen": the new folder's name is being edited.
+        if (!keys({u"key"_s, u"Home"_s}, display) ||
+            !keys({u"key"_s, u"--delay"_s, u"120"_s, u"alt+m"_s, u"o"_s, u"h"_s}, display))
+            return failed("keys to the archive window");
+        QTest::qWait(1000);
+        if (!keys({u"key"_s, u"ctrl+a"_s}, display) ||
+            !keys({u"type"_s, u"--delay"_s, u"30"_s, name}, display) ||
+            !keys({u"key"_s, u"Return"_s}, display))
+            return failed("typing the name");
+        QTest::qWait(1000);
+        return true;
+    }
+    QByteArray archiveIndex() const
+    {
+        QFile index(dir.filePath(u"Book.bkm"_s));
+        return index.open(QIODevice::ReadOnly) ? index.readAll() : QByteArray();
     }
     QStringList sessionAddresses() const
     {
@@ -104,6 +181,12 @@ private Q_SLOTS:
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY2(!QStandardPaths::findExecutable(u"xdotool"_s).isEmpty(),
                  "xdotool missing: run scripts/install-deps");
+        QString why;
+        sessionManagerAddress = sessionManager.listen(&why);
+        QVERIFY2(!sessionManagerAddress.isEmpty(), qPrintable(why));
+        for (const QString& id : sessionManagerAddress.split(u','))
+            QVERIFY2(id.startsWith(u"local/"_s) || id.startsWith(u"unix/"_s),
+                     qPrintable(id)); // no network port
         program = dir.filePath(u"tamarex"_s);
         QVERIFY(QFile::copy(QStringLiteral(TAMAREX_BINARY), program));
         QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -114,6 +197,20 @@ private Q_SLOTS:
             f.write("<html><head><meta charset=\"utf-8\"><title>" + title.toUtf8() + "</title></head><body>" +
                     title.toUtf8() + "</body></html>");
             pages << QUrl::fromLocalFile(path).toString();
+        }
+    }
+
+    // Each test starts with no session, so none of them meets the start-up question
+    // unless it wants to, and with no program left running by a test that failed.
+    void init() { QFile::remove(dir.filePath(u"Sitzung.json"_s)); }
+    void cleanup()
+    {
+        for (QProcess* p : findChildren<QProcess*>()) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(kWait);
+            }
+            delete p;
         }
     }
 
@@ -213,39 +310,166 @@ private Q_SLOTS:
     }
 
     // A logout while the archive window holds a folder the user has just made: the
-    // folder is in the archive files afterwards, and no question waited for an answer.
+    // folder is in the archive files afterwards, and no question waited for an answer,
+    // also not the archive's own closing question when it is open.
+    void endedBySystemKeepsArchiveChanges_data()
+    {
+        QTest::addColumn<bool>("questionOpen");
+        QTest::newRow("nothing asked") << false;
+        QTest::newRow("closing question open") << true;
+    }
     void endedBySystemKeepsArchiveChanges()
     {
+        QFETCH(bool, questionOpen);
         QProcess* running = start({pages[0]});
         QVERIFY(running->waitForStarted(kWait));
         QTRY_VERIFY_WITH_TIMEOUT(session() && session()->running && sessionAddresses().contains(pages[0]),
                                  kWait);
-        const QString frame = windowOf(running->processId(), u"^Tamarex"_s);
-        QVERIFY(!frame.isEmpty());
-        QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, frame}));
-        QVERIFY(xdotool({u"key"_s, u"--delay"_s, u"80"_s, u"alt+x"_s, u"b"_s}));
-        const QString archive = windowOf(running->processId(), u"^Bookmark Archiv$"_s);
-        QVERIFY(!archive.isEmpty());
-        QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, archive}));
-        QTest::qWait(500);
-        // The tree has the focus; Home selects the root, where the new folder goes.
-        QVERIFY(xdotool({u"key"_s, u"Home"_s}));
-        // "&Modifizieren", "&Ordner", "&Hinzufügen": the new folder's name is being edited.
-        QVERIFY(xdotool({u"key"_s, u"--delay"_s, u"120"_s, u"alt+m"_s, u"o"_s, u"h"_s}));
-        QTest::qWait(1000);
-        QVERIFY(xdotool({u"key"_s, u"ctrl+a"_s}));
-        QVERIFY(xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"Vor dem Abmelden"_s}));
-        QVERIFY(xdotool({u"key"_s, u"Return"_s}));
-        QTest::qWait(1000);
+        const QString folder = questionOpen ? u"Frage offen"_s : u"Vor dem Abmelden"_s;
+        QVERIFY(addFolder(running->processId(), folder));
+        if (questionOpen) {
+            // "&Archiv", its last item "Schlie&ßen": "Änderungen am Archiv speichern ?"
+            QVERIFY(xdotool({u"key"_s, u"--delay"_s, u"120"_s, u"alt+a"_s, u"Up"_s, u"Return"_s}));
+            QVERIFY(!windowOf(running->processId(), u"^Meldung$"_s).isEmpty());
+        }
 
         QVERIFY(::kill(pid_t(running->processId()), SIGTERM) == 0);
         QVERIFY(running->waitForFinished(kWait));
         QCOMPARE(running->exitStatus(), QProcess::NormalExit);
         QCOMPARE(running->exitCode(), 0);
-        QFile index(dir.filePath(u"Book.bkm"_s));
-        QVERIFY(index.open(QIODevice::ReadOnly));
-        const QByteArray bytes = index.readAll();
-        QVERIFY2(bytes.contains("Vor dem Abmelden"), "Book.bkm holds no folder \"Vor dem Abmelden\"");
+        QVERIFY2(archiveIndex().contains(folder.toLatin1()),
+                 qPrintable(u"Book.bkm holds no folder \"%1\""_s.arg(folder)));
+    }
+
+    // A signal or a logout while start-up asks about a crashed session ends the
+    // program at once, and the session file stays, so the next start asks again.
+    void endedAtTheStartupQuestion_data()
+    {
+        QTest::addColumn<bool>("logout"); // else SIGTERM
+        QTest::newRow("SIGTERM") << false;
+        QTest::newRow("logout") << true;
+    }
+    void endedAtTheStartupQuestion()
+    {
+        QFETCH(bool, logout);
+        SessionData crashed;
+        crashed.running = true;
+        crashed.windows = {SessionWindow{pages[2], SessionWindow::Normal, QRect(0, 0, 6000, 4500)}};
+        crashed.active = 0;
+        QFile file(dir.filePath(u"Sitzung.json"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(crashed.toJson()) > 0);
+        file.close();
+        sessionManager.registered = false;
+        QProcess* running = start({}, {{u"SESSION_MANAGER"_s, sessionManagerAddress}});
+        QVERIFY(running->waitForStarted(kWait));
+        // The manager answers here, in the test's event loop; until then the program waits.
+        QTRY_VERIFY_WITH_TIMEOUT(sessionManager.registered, kWait);
+        QVERIFY(!windowOf(running->processId(), u"^Meldung$"_s).isEmpty());
+        if (logout) {
+            sessionManager.saveYourself(true);
+            QTRY_VERIFY_WITH_TIMEOUT(sessionManager.saveYourselfDone, kWait);
+            sessionManager.die();
+        } else {
+            QVERIFY(::kill(pid_t(running->processId()), SIGTERM) == 0);
+        }
+        QVERIFY(running->waitForFinished(kWait));
+        QCOMPARE(running->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(running->exitCode(), 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), crashed.toJson());
+    }
+
+    // A logout through the session manager. Allowed to ask, the program asks the
+    // archive's question; "Abbrechen" cancels the logout, and the next logout's "Ja"
+    // saves. Not allowed, it saves unasked. Then the manager's "die" ends it.
+    void logoutThroughSessionManager_data()
+    {
+        QTest::addColumn<bool>("mayAsk");
+        QTest::newRow("may ask") << true;
+        QTest::newRow("may not ask") << false;
+    }
+    void logoutThroughSessionManager()
+    {
+        QFETCH(bool, mayAsk);
+        sessionManager.registered = false;
+        QProcess* running = start({pages[1]}, {{u"SESSION_MANAGER"_s, sessionManagerAddress}});
+        QVERIFY(running->waitForStarted(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(sessionManager.registered, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(session() && session()->running && sessionAddresses().contains(pages[1]),
+                                 kWait);
+        const QString folder = mayAsk ? u"Gefragt"_s : u"Ungefragt"_s;
+        QVERIFY(addFolder(running->processId(), folder));
+
+        if (mayAsk) {
+            sessionManager.saveYourself(true);
+            QTRY_VERIFY_WITH_TIMEOUT(sessionManager.interactRequested, kWait);
+            QString box = windowOf(running->processId(), u"^Meldung$"_s);
+            QVERIFY(!box.isEmpty());
+            QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, box}));
+            QVERIFY(xdotool({u"key"_s, u"Escape"_s})); // "Abbrechen", which has no mnemonic
+            QTRY_VERIFY_WITH_TIMEOUT(sessionManager.saveYourselfDone, kWait);
+            QVERIFY(sessionManager.interactDone);
+            QVERIFY(sessionManager.cancelShutdown);
+            QVERIFY(!sessionManager.saveSucceeded);
+            sessionManager.shutdownCancelled();
+            QVERIFY(!archiveIndex().contains(folder.toLatin1()));
+            QCOMPARE(running->state(), QProcess::Running);
+
+            sessionManager.saveYourself(true);
+            QTRY_VERIFY_WITH_TIMEOUT(sessionManager.interactRequested, kWait);
+            box = windowOf(running->processId(), u"^Meldung$"_s);
+            QVERIFY(!box.isEmpty());
+            QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, box}));
+            QVERIFY(xdotool({u"key"_s, u"alt+j"_s})); // "&Ja"
+        } else {
+            sessionManager.saveYourself(false);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(sessionManager.saveYourselfDone, kWait);
+        QVERIFY(sessionManager.saveSucceeded);
+        QCOMPARE(sessionManager.interactRequested, mayAsk);
+        QVERIFY(!sessionManager.cancelShutdown);
+        // Stored before the manager ends it, the session still running.
+        QVERIFY(archiveIndex().contains(folder.toLatin1()));
+        QVERIFY(session()->running);
+
+        sessionManager.die();
+        QVERIFY(running->waitForFinished(kWait));
+        QCOMPARE(running->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(running->exitCode(), 0);
+        QVERIFY(!session()->running);
+        QVERIFY(sessionAddresses().contains(pages[1]));
+    }
+
+    // The X server goes away under the program: the archive's changes and the
+    // preferences are stored, and the session stays running, so the next start offers
+    // its windows back.
+    void displayGoesAway()
+    {
+        QProcess xvfb;
+        xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x900x24"_s,
+                               u"-nolisten"_s, u"tcp"_s});
+        QVERIFY(xvfb.waitForStarted(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(xvfb.canReadLine(), kWait);
+        const QString display = u":"_s + QString::fromLatin1(xvfb.readLine().trimmed());
+        const auto stopXvfb = qScopeGuard([&] {
+            xvfb.kill();
+            xvfb.waitForFinished(kWait);
+        });
+        QProcess* running = start({pages[2]}, {{u"DISPLAY"_s, display}});
+        QVERIFY(running->waitForStarted(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(session() && session()->running && sessionAddresses().contains(pages[2]),
+                                 kWait);
+        QVERIFY(addFolder(running->processId(), u"Ohne Anzeige"_s, display));
+        const QDateTime prefBefore = QFileInfo(dir.filePath(u"Pref.mbp"_s)).lastModified();
+
+        xvfb.terminate();
+        QVERIFY(xvfb.waitForFinished(kWait));
+        QVERIFY(running->waitForFinished(kWait));
+        QVERIFY(archiveIndex().contains("Ohne Anzeige"));
+        QVERIFY(QFileInfo(dir.filePath(u"Pref.mbp"_s)).lastModified() > prefBefore);
+        QVERIFY(session()->running);
+        QVERIFY(sessionAddresses().contains(pages[2]));
     }
 };
 
