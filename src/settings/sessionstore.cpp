@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,27 +59,102 @@ std::optional<SessionWindow> windowFrom(const QJsonValue& v)
     const std::optional<int> height = wholeNumber(o.value(u"height"_s), 0, kGeometryLimit);
     if (!address.isString() || !state || !left || !top || !width || !height)
         return std::nullopt;
-    return SessionWindow{address.toString(), *state, QRect(*left, *top, *width, *height)};
+    // Older files have no list; one that is there must be intact.
+    QByteArray history;
+    if (const QJsonValue h = o.value(u"history"_s); !h.isUndefined()) {
+        if (!h.isString())
+            return std::nullopt;
+        auto decoded =
+            QByteArray::fromBase64Encoding(h.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        history = *decoded;
+    }
+    // A size the file may hold is not one a window can be drawn at.
+    return SessionWindow{address.toString(), *state,
+                         SessionData::boundedGeometry(QRect(*left, *top, *width, *height)), history};
+}
+
+QJsonObject windowJson(const SessionWindow& w)
+{
+    QJsonObject o{{u"address"_s, w.address},        {u"state"_s, w.state},
+                  {u"left"_s, w.geometry.x()},      {u"top"_s, w.geometry.y()},
+                  {u"width"_s, w.geometry.width()}, {u"height"_s, w.geometry.height()}};
+    if (!w.history.isEmpty())
+        o.insert(u"history"_s, QString::fromLatin1(w.history.toBase64()));
+    return o;
 }
 
 } // namespace
 
+QRect SessionData::boundedGeometry(const QRect& g)
+{
+    return QRect(qBound(-MaxExtent, g.x(), MaxExtent), qBound(-MaxExtent, g.y(), MaxExtent),
+                 qBound(0, g.width(), MaxExtent), qBound(0, g.height(), MaxExtent));
+}
+
+QPoint SessionData::boundedPosition(const QPoint& p)
+{
+    return QPoint(qBound(-MaxExtent, p.x(), MaxExtent), qBound(-MaxExtent, p.y(), MaxExtent));
+}
+
 QByteArray SessionData::toJson() const
 {
     QJsonArray list;
-    for (const SessionWindow& w : windows) {
-        list.append(QJsonObject{{u"address"_s, w.address},
-                                {u"state"_s, w.state},
-                                {u"left"_s, w.geometry.x()},
-                                {u"top"_s, w.geometry.y()},
-                                {u"width"_s, w.geometry.width()},
-                                {u"height"_s, w.geometry.height()}});
-    }
-    const QJsonObject root{{u"format"_s, kFormat},        {u"version"_s, kVersion},
-                           {u"running"_s, running},       {u"restoreLastSession"_s, restoreLastSession},
-                           {u"tabbedView"_s, tabbedView}, {u"active"_s, active},
-                           {u"windows"_s, list}};
+    for (const SessionWindow& w : windows)
+        list.append(windowJson(w));
+    QJsonObject root{{u"format"_s, kFormat},        {u"version"_s, kVersion},
+                     {u"running"_s, running},       {u"restoreLastSession"_s, restoreLastSession},
+                     {u"tabbedView"_s, tabbedView}, {u"active"_s, active},
+                     {u"windows"_s, list}};
+    if (framePosition)
+        root.insert(u"frame"_s, QJsonObject{{u"left"_s, framePosition->x()}, {u"top"_s, framePosition->y()}});
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QByteArray SessionData::toJson(qint64 maxBytes, int* droppedWindows, int* droppedHistories) const
+{
+    if (droppedWindows)
+        *droppedWindows = 0;
+    if (droppedHistories)
+        *droppedHistories = 0;
+    QByteArray bytes = toJson();
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    SessionData fit = *this;
+    // Largest first, so that as little as possible goes.
+    const auto largest = [&fit](auto size) {
+        qsizetype at = -1;
+        qsizetype most = 0;
+        for (qsizetype i = 0; i < fit.windows.size(); ++i) {
+            if (size(fit.windows[i]) > most) {
+                most = size(fit.windows[i]);
+                at = i;
+            }
+        }
+        return at;
+    };
+    while (bytes.size() > maxBytes) {
+        const qsizetype h = largest([](const SessionWindow& w) { return w.history.size(); });
+        if (h >= 0) {
+            fit.windows[h].history.clear();
+            if (droppedHistories)
+                ++*droppedHistories;
+        } else {
+            const qsizetype a = largest([](const SessionWindow& w) { return w.address.size() + 1; });
+            if (a < 0)
+                break; // nothing left to leave out
+            fit.windows.removeAt(a);
+            if (fit.active == a)
+                fit.active = -1;
+            else if (fit.active > a)
+                --fit.active;
+            if (droppedWindows)
+                ++*droppedWindows;
+        }
+        bytes = fit.toJson();
+    }
+    return bytes;
 }
 
 std::optional<SessionData> SessionData::fromJson(QByteArrayView bytes)
@@ -116,6 +192,15 @@ std::optional<SessionData> SessionData::fromJson(QByteArrayView bytes)
         wholeNumber(root.value(u"active"_s), -1, double(out.windows.size()) - 1);
     if (!active)
         return std::nullopt;
+    if (const QJsonValue frame = root.value(u"frame"_s); !frame.isUndefined()) {
+        const std::optional<int> left =
+            frame.isObject() ? wholeNumber(frame[u"left"_s], -kGeometryLimit, kGeometryLimit) : std::nullopt;
+        const std::optional<int> top =
+            frame.isObject() ? wholeNumber(frame[u"top"_s], -kGeometryLimit, kGeometryLimit) : std::nullopt;
+        if (!left || !top)
+            return std::nullopt;
+        out.framePosition = boundedPosition(QPoint(*left, *top));
+    }
     out.running = *running;
     out.restoreLastSession = *restore;
     out.tabbedView = *tabbed;
@@ -166,14 +251,27 @@ void SessionStore::setTabbedView(bool on)
     changed();
 }
 
-void SessionStore::setWindows(const QList<SessionWindow>& windows, int active)
+void SessionStore::setWindows(const QList<SessionWindow>& given, int active)
 {
+    // Held to what the reader takes, so that what is written is read back as it was.
+    QList<SessionWindow> windows = given;
+    for (SessionWindow& w : windows)
+        w.geometry = SessionData::boundedGeometry(w.geometry);
     if (active < -1 || active >= windows.size())
         active = -1;
     if (m_data.windows == windows && m_data.active == active)
         return;
     m_data.windows = windows;
     m_data.active = active;
+    changed();
+}
+
+void SessionStore::setFramePosition(const QPoint& twips)
+{
+    const QPoint p = SessionData::boundedPosition(twips);
+    if (m_data.framePosition == p)
+        return;
+    m_data.framePosition = p;
     changed();
 }
 
@@ -241,7 +339,19 @@ FileResult SessionStore::write()
 {
     m_lastWrite = m_clock();
     m_dirty = false;
-    const FileResult written = filestore::replace(m_path, m_data.toJson());
+    int droppedWindows = 0;
+    int droppedHistories = 0;
+    const QByteArray bytes = m_data.toJson(MaxFileBytes, &droppedWindows, &droppedHistories);
+    // Only a window whose address alone is megabytes long comes near it; said once a run.
+    if (droppedWindows + droppedHistories > 0 && !m_toldTooLarge) {
+        m_toldTooLarge = true;
+        std::fprintf(stderr, "tamarex: %s\n",
+                     qPrintable(u"Die Sitzung ist zu groß für %1: %2 Fenster und %3 Verläufe werden nicht "
+                                u"gespeichert."_s.arg(QDir::toNativeSeparators(m_path))
+                                    .arg(droppedWindows)
+                                    .arg(droppedHistories)));
+    }
+    const FileResult written = filestore::replace(m_path, bytes);
     m_failing = !written.ok;
     if (!written)
         m_dirty = true; // written again with the next change, or at the end

@@ -15,6 +15,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QTimer>
@@ -32,6 +33,8 @@ struct SessionWindow
     QString address;
     int state = Normal;
     QRect geometry;
+    // The web view's back and forward list as the engine saves it; empty: none kept.
+    QByteArray history = {};
 
     bool operator==(const SessionWindow&) const = default;
 };
@@ -43,11 +46,23 @@ struct SessionData
     bool tabbedView = false;         // the frame shows its windows as tabs
     QList<SessionWindow> windows;    // in the order they were opened
     int active = -1;                 // index into windows; -1: none
+    // Where the frame stood on the screen, in twips; none before it was first placed.
+    std::optional<QPoint> framePosition;
 
     bool operator==(const SessionData&) const = default;
 
+    // Every coordinate in twips lies within this (sizes from 0): far beyond any screen,
+    // far below what makes a window too large to draw. Reading and writing hold to it.
+    static constexpr int MaxExtent = 240'000;
+    static QRect boundedGeometry(const QRect& twips);
+    static QPoint boundedPosition(const QPoint& twips);
+
     // The file's bytes: a UTF-8 JSON object.
     QByteArray toJson() const;
+    // The file's bytes, at most `maxBytes` of them: what does not fit goes, the back
+    // and forward lists first (the largest first), then the windows with the longest
+    // addresses. What was left out is counted in `dropped` (windows, lists).
+    QByteArray toJson(qint64 maxBytes, int* droppedWindows = nullptr, int* droppedHistories = nullptr) const;
     // Nothing when the bytes are not a session file of this program: not UTF-8, not
     // JSON, another format or version, a field missing or of the wrong kind.
     static std::optional<SessionData> fromJson(QByteArrayView bytes);
@@ -60,8 +75,8 @@ public:
     // Milliseconds on a clock that never goes back.
     using Clock = std::function<qint64()>;
     static constexpr int MinWriteIntervalMs = 1000;
-    // Larger files are not read: no session of this program comes near it.
-    static constexpr qint64 MaxFileBytes = 1 << 20;
+    // Larger files are neither read nor written: the writer leaves out what does not fit.
+    static constexpr qint64 MaxFileBytes = 8 << 20;
 
     // `folder` is the program folder. Without a clock, the system's monotonic one.
     explicit SessionStore(const QString& folder, Clock clock = {}, QObject* parent = nullptr);
@@ -88,6 +103,8 @@ public:
     void setTabbedView(bool on);
     const QList<SessionWindow>& windows() const { return m_data.windows; }
     int activeWindow() const { return m_data.active; }
+    std::optional<QPoint> framePosition() const { return m_data.framePosition; }
+    void setFramePosition(const QPoint& twips);
     // The open windows as they are now; a change schedules a write.
     void setWindows(const QList<SessionWindow>& windows, int active);
 
@@ -130,6 +147,7 @@ private:
     bool m_ended = false;
     bool m_dirty = false;
     bool m_failing = false;
+    bool m_toldTooLarge = false;
     std::optional<qint64> m_lastWrite;
     QTimer m_timer;
 };

@@ -130,6 +130,22 @@ private Q_SLOTS:
         crlf.replace("\n", "\r\n");
         QTest::newRow("CR LF, byte order mark")
             << "\xEF\xBB\xBF" + crlf << false << false << true << 0 << QList<SessionWindow>{kTwo[0]};
+        // Sizes no screen has are held to the limit, so that no window is made at them.
+        const int m = SessionData::MaxExtent;
+        QTest::newRow("hostile geometry held to the limit")
+            << sessionFile("false", "true", "false", 0,
+                           {window("h", 0, -9'999'999, 1'000'000, 1'000'000, 9'999'999)})
+            << false << true << false << 0
+            << QList<SessionWindow>{{u"h"_s, SessionWindow::Normal, QRect(-m, m, m, m)}};
+        QTest::newRow("back and forward list, frame position")
+            << QByteArray(
+                   R"({"windows":[{"top":1,"left":2,"width":3,"height":4,"state":0,"address":"x",)"
+                   R"("history":"AAEC/w=="}],"frame":{"left":-30,"top":45},)"
+                   R"("version":1,"format":"Tamarex Sitzung","running":false,"restoreLastSession":false,)"
+                   R"("tabbedView":false,"active":0})")
+            << false << false << false << 0
+            << QList<SessionWindow>{
+                   {u"x"_s, SessionWindow::Normal, QRect(2, 1, 3, 4), QByteArray("\x00\x01\x02\xff", 4)}};
         QTest::newRow("one line, keys of a later version ignored")
             << QByteArray(
                    R"({"windows":[{"top":1,"left":2,"width":3,"height":4,"state":1,"address":"x","zoom":2}],)"
@@ -186,6 +202,10 @@ private Q_SLOTS:
         QTest::newRow("broken UTF-8") << with("bücher", "b\xfc"
                                                         "cher");
         QTest::newRow("far too large") << good + QByteArray(SessionStore::MaxFileBytes, ' ');
+        QTest::newRow("list not base64") << with("\"state\": 2", "\"state\": 2, \"history\": \"#!\"");
+        QTest::newRow("list a number") << with("\"state\": 2", "\"state\": 2, \"history\": 5");
+        QTest::newRow("frame without top")
+            << with("\"active\": 1", "\"active\": 1, \"frame\": {\"left\": 0}");
     }
     void damagedIsIgnored()
     {
@@ -203,6 +223,57 @@ private Q_SLOTS:
         // The first write puts a good file in its place.
         QVERIFY(s->begin());
         QCOMPARE(bytes(), sessionFile("true", "false", "false", -1, {}));
+    }
+
+    // What the writer writes, the reader reads: a session too large for the file loses
+    // the back and forward lists first, then the windows with the longest addresses,
+    // and what is left reads back whole.
+    void writerStaysWithinTheReader()
+    {
+        const QString huge = u"data:text/html,"_s + QString(SessionStore::MaxFileBytes / 3, u'x');
+        const QByteArray list(SessionStore::MaxFileBytes / 4, 'h');
+        QList<SessionWindow> windows;
+        for (int i = 0; i < 4; ++i)
+            windows << SessionWindow{huge, SessionWindow::Normal, QRect(i, 0, 6000, 4500), list};
+        windows << kTwo;
+        windows.last().history = "klein";
+        auto s = store();
+        (void)s->load();
+        s->setWindows(windows, 5);
+        s->setFramePosition(QPoint(-150, 300));
+        QVERIFY(s->begin());
+        QVERIFY(bytes().size() <= SessionStore::MaxFileBytes);
+
+        auto next = store();
+        QCOMPARE(next->load().status, SessionStore::LoadStatus::Loaded);
+        QCOMPARE(next->framePosition(), std::optional<QPoint>(QPoint(-150, 300)));
+        QList<SessionWindow> kept = next->windows();
+        // The large lists went; two of the long addresses fit, the windows behind them kept.
+        QCOMPARE(kept.size(), 4);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(kept[i].address, huge);
+            QVERIFY(kept[i].history.isEmpty());
+        }
+        QCOMPARE(kept.mid(2, 1), kTwo.mid(0, 1));
+        QCOMPARE(kept[3].address, kTwo[1].address);
+        QVERIFY(kept[3].history.isEmpty());
+        QCOMPARE(next->activeWindow(), 3);
+
+        // Lists alone too large: only as many go as must, the largest first.
+        QList<SessionWindow> listed = kTwo;
+        listed[0].history = QByteArray(SessionStore::MaxFileBytes / 2, 'a');
+        listed[1].history = QByteArray(1000, 'b');
+        listed << SessionWindow{u"http://c.test/"_s, 0, QRect(),
+                                QByteArray(SessionStore::MaxFileBytes / 2, 'c')};
+        now += 5000;
+        s->setWindows(listed, 0);
+        QVERIFY(s->end());
+        auto last = store();
+        QCOMPARE(last->load().status, SessionStore::LoadStatus::Loaded);
+        QCOMPARE(last->windows().size(), 3);
+        QVERIFY(last->windows()[0].history.isEmpty());
+        QCOMPARE(last->windows()[1].history, listed[1].history);
+        QCOMPARE(last->windows()[2].history, listed[2].history); // one of the two was enough
     }
 
     void unreadableFile()
