@@ -102,6 +102,10 @@ public:
     // nothing but the check mark on one of mn_Untereinander, mn_Nebeneinander,
     // mn_Kaskadiert (and their context twins).
     void mn_Browser_Click();
+    // The last session's windows, when start-up did not bring them back; once a run.
+    void mn_LetzteSitzung_Click();
+    // Whether "&Letzte Sitzung wiederherstellen" has windows to bring back.
+    void setLastSessionKept(bool kept);
     void mn_Einstellungen_Click();
     void mn_IEProp_Click();
     void mn_Exit_Click();

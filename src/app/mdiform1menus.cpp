@@ -2,6 +2,8 @@
 // them up to date: the window menu, its window list, the enabling and check marks.
 
 #include "app/mdiform1.h"
+
+#include "app/sessionkeeper.h"
 #include "browser/frmbrowser.h"
 #include "core/sitesettings.h"
 #include "core/textutil.h"
@@ -64,6 +66,7 @@ const QList<MenuRow>& menuBarRows()
     static const QList<MenuRow> rows = {
         {K::Menu,      u"mn_Datei"_s,           u"&Datei"_s},
         {K::Item,        u"mn_Browser"_s,         u"&Neuer Browser"_s,                      &F::mn_Browser_Click,         0, {Qt::Key_F12}},
+        {K::Item,        u"mn_LetzteSitzung"_s,   u"&Letzte Sitzung wiederherstellen"_s,    &F::mn_LetzteSitzung_Click,   Disabled},
         {K::Item,        u"mn_Einstellungen"_s,   u"Browser &Einstellungen..."_s,           &F::mn_Einstellungen_Click},
         {K::Item,        u"mn_IEProp"_s,          u"&Microsoft Internet Eigenschaften..."_s, &F::mn_IEProp_Click},
         {K::Item,        u"mn_Drucken"_s,         u"&Drucken..."_s,                         &F::mn_Drucken_Click,         0, {ctrl(Qt::Key_P)}},
@@ -372,6 +375,17 @@ void MDIForm1::applyArrangement()
 void MDIForm1::setStatusChecks(bool on)
 {
     setCheckedWithTwin(item(u"mn_Toggle"_s), on);
+}
+
+void MDIForm1::mn_LetzteSitzung_Click()
+{
+    if (m_session->hasLastSession())
+        m_session->restoreLastSession();
+}
+
+void MDIForm1::setLastSessionKept(bool kept)
+{
+    item(u"mn_LetzteSitzung"_s)->setEnabled(kept);
 }
 
 void MDIForm1::setAppTitle(const QString& title)

@@ -9,7 +9,10 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QTimer>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,6 +36,7 @@ bool isNormal(const QWidget* w)
 
 SessionKeeper::SessionKeeper(MDIForm1& frame) : QObject(&frame), m_frame(frame)
 {
+    frame.installEventFilter(this); // where the frame stands
     connect(frame.mdiArea(), &QMdiArea::subWindowActivated, this, [this] { update(); });
     connect(&frame, &MDIForm1::tabbedViewChanged, this, [this](bool on) {
         if (SessionStore* session = m_frame.app().AppSession.get())
@@ -62,6 +66,11 @@ void SessionKeeper::noteNormalGeometry(frmBrowser* window, bool placed)
 bool SessionKeeper::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == &m_frame) {
+        if (type == QEvent::Move)
+            update();
+        return QObject::eventFilter(watched, event);
+    }
     if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange) {
         // While the state changes the geometry is still the old one: only moves and
         // sizes in the normal state are the geometry to return to.
@@ -87,10 +96,12 @@ QList<SessionWindow> SessionKeeper::windows(int* active) const
         const int state = w->isMinimized()   ? SessionWindow::Minimised
                           : w->isMaximized() ? SessionWindow::Maximised
                                              : SessionWindow::Normal;
+        const WebView* web = w->brwWebBrowser();
         out << SessionWindow{addressOf(w), state,
                              QRect(twips::fromPixelsWide(px.x(), dpi), twips::fromPixelsWide(px.y(), dpi),
                                    twips::fromPixelsWide(px.width(), dpi),
-                                   twips::fromPixelsWide(px.height(), dpi))};
+                                   twips::fromPixelsWide(px.height(), dpi)),
+                             web ? web->saveHistory() : QByteArray()};
     }
     return out;
 }
@@ -115,6 +126,12 @@ void SessionKeeper::takeWindows()
     int active = -1;
     const QList<SessionWindow> now = windows(&active);
     session->setWindows(now, active);
+    // Only a place the frame was shown at in the normal state is one to return to.
+    if (m_frame.isVisible() && isNormal(&m_frame)) {
+        const qreal dpi = m_frame.dpi();
+        session->setFramePosition(
+            QPoint(twips::fromPixelsWide(m_frame.x(), dpi), twips::fromPixelsWide(m_frame.y(), dpi)));
+    }
 }
 
 void SessionKeeper::hold(bool on)
@@ -133,10 +150,13 @@ void SessionKeeper::restore(const QList<SessionWindow>& windows, int active)
     QList<QPointer<frmBrowser>> opened;
     for (const SessionWindow& s : windows) {
         frmBrowser* w = m_frame.CreateBrowser(s.address);
-        const QRect g = s.geometry;
+        if (w && !s.history.isEmpty() && w->brwWebBrowser())
+            (void)w->brwWebBrowser()->restoreHistory(s.history); // else it shows its address alone
+        const QRect g = SessionData::boundedGeometry(s.geometry);
         if (w && g.width() > 0 && g.height() > 0) {
-            w->setGeometry(twips::toPixels(g.x(), dpi), twips::toPixels(g.y(), dpi),
-                           twips::toPixels(g.width(), dpi), twips::toPixels(g.height(), dpi));
+            w->setGeometry(
+                onScreen(QRect(twips::toPixels(g.x(), dpi), twips::toPixels(g.y(), dpi),
+                               twips::toPixels(g.width(), dpi), twips::toPixels(g.height(), dpi))));
             noteNormalGeometry(w, true);
         }
         opened << w;
@@ -154,6 +174,32 @@ void SessionKeeper::restore(const QList<SessionWindow>& windows, int active)
     if (active >= 0 && active < opened.size() && opened[active])
         m_frame.mdiArea()->setActiveSubWindow(opened[active]);
     update();
+}
+
+QRect SessionKeeper::onScreen(const QRect& px) const
+{
+    // A window area larger than the screen is one nobody sees whole: no window inside
+    // it needs more, and each must have its title bar where the frame shows it. (The
+    // engine cannot draw a view of tens of thousands of pixels at all.)
+    const QScreen* screen = m_frame.screen();
+    const QSize room = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    const int w = qMin(px.width(), room.width());
+    const int h = qMin(px.height(), room.height());
+    return QRect(qBound(0, px.x(), room.width() - w), qBound(0, px.y(), room.height() - h), w, h);
+}
+
+void SessionKeeper::keepLastSession(const QList<SessionWindow>& windows, int active)
+{
+    m_lastWindows = windows;
+    m_lastActive = active;
+    m_frame.setLastSessionKept(!windows.isEmpty());
+}
+
+void SessionKeeper::restoreLastSession()
+{
+    const QList<SessionWindow> windows = std::exchange(m_lastWindows, {});
+    m_frame.setLastSessionKept(false);
+    restore(windows, std::exchange(m_lastActive, -1));
 }
 
 FileResult SessionKeeper::begin()

@@ -32,9 +32,16 @@ public:
     // The windows as the session stores them, and the index of the current one.
     QList<SessionWindow> windows(int* active) const;
 
-    // Opens `windows` in order with their geometry and state; then `active` is the
-    // current window.
+    // Opens `windows` in order with their geometry and state, each with its back and
+    // forward list; then `active` is the current window. A geometry is held to the
+    // screen: no window larger than it, none out of reach.
     void restore(const QList<SessionWindow>& windows, int active);
+
+    // The last session's windows when start-up did not bring them back: they stay at
+    // hand for this run ("Letzte Sitzung wiederherstellen"), once.
+    void keepLastSession(const QList<SessionWindow>& windows, int active);
+    bool hasLastSession() const { return !m_lastWindows.isEmpty(); }
+    void restoreLastSession();
 
     // Starts writing the session: failures from now on reach the user.
     FileResult begin();
@@ -49,6 +56,8 @@ protected:
 
 private:
     void noteNormalGeometry(frmBrowser* window, bool placed = false);
+    // Pixels within the frame's window area, held to the screen's room.
+    QRect onScreen(const QRect& px) const;
     // Tells the session the windows as they are now.
     void takeWindows();
 
@@ -59,4 +68,6 @@ private:
     bool m_held = false;
     bool m_updatePending = false;
     bool m_failureConnected = false;
+    QList<SessionWindow> m_lastWindows;
+    int m_lastActive = -1;
 };

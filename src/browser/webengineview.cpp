@@ -9,6 +9,7 @@
 #include <QAuthenticator>
 #include <QChildEvent>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -630,6 +631,28 @@ void WebEngineView::Navigate(const QString& url)
         (scheme == u"http"_s || scheme == u"https"_s || scheme == u"file"_s))
         Q_EMIT StatusTextChange(loadingText(target));
     m_page->setUrl(target);
+}
+
+QByteArray WebEngineView::saveHistory() const
+{
+    // Nothing visited yet: the window comes back on its start address alone.
+    if (m_page->history()->count() == 0)
+        return {};
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream << *m_page->history();
+    return stream.status() == QDataStream::Ok ? out : QByteArray();
+}
+
+bool WebEngineView::restoreHistory(const QByteArray& saved)
+{
+    if (saved.isEmpty())
+        return false;
+    // The engine checks the bytes itself; a stream that does not read whole is not used.
+    QDataStream stream(saved);
+    QWebEngineHistory* history = m_page->history();
+    stream >> *history;
+    return stream.status() == QDataStream::Ok;
 }
 
 void WebEngineView::GoBack()

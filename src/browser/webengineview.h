@@ -55,6 +55,8 @@ public:
     qreal ZoomFactor() const override;
     void setZoomFactor(qreal factor) override;
     void Print(std::shared_ptr<QPrinter> printer) override;
+    QByteArray saveHistory() const override;
+    bool restoreHistory(const QByteArray& saved) override;
 
     // True while a page element fills the screen (Esc returns).
     bool isFullScreen() const { return m_fullScreen != nullptr; }

@@ -3,6 +3,7 @@
 // properties and the events it reacts to. The program puts Qt WebEngine behind it
 // (WebEngineView); the window's tests put a scripted fake behind it.
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -52,6 +53,17 @@ public:
     virtual void setZoomFactor(qreal factor) = 0;
     // Prints the page into `printer` (kept alive by the view until PrintFinished).
     virtual void Print(std::shared_ptr<QPrinter> printer) = 0;
+
+    // The back and forward list in the view's own form, for restoreHistory in a later
+    // run; empty when the view keeps none to give.
+    virtual QByteArray saveHistory() const { return {}; }
+    // Puts a saved list back and loads its current entry; false when the bytes are not
+    // such a list.
+    virtual bool restoreHistory(const QByteArray& saved)
+    {
+        (void)saved;
+        return false;
+    }
 
     // Where the page's questions (logins, certificates, its own dialogs, permissions)
     // go; without it they are refused.

@@ -83,6 +83,7 @@ private Q_SLOTS:
         const QStringList expected = {
             u"mn_Datei|&Datei"_s,
             u"  mn_Browser|&Neuer Browser|F12"_s,
+            u"  mn_LetzteSitzung|&Letzte Sitzung wiederherstellen|disabled"_s,
             u"  mn_Einstellungen|Browser &Einstellungen..."_s,
             u"  mn_IEProp|&Microsoft Internet Eigenschaften..."_s,
             u"  mn_Drucken|&Drucken...|Ctrl+P"_s,

@@ -9,6 +9,8 @@
 #include "core/twips.h"
 #include "support/appfixture.h"
 #include "support/framefixture.h"
+#include "support/menuitems.h"
+#include "support/windowinput.h"
 
 #include <QAction>
 #include <QDir>
@@ -94,6 +96,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("asked");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QStringList>("kept"); // what "Letzte Sitzung wiederherstellen" brings back
 
         const QList<SessionWindow> two = {normalAt(u"http://a/"_s, QRect(0, 0, 6000, 4500)),
                                           normalAt(u"http://b/"_s, QRect(300, 300, 6000, 4500))};
@@ -114,29 +117,33 @@ private Q_SLOTS:
         const int yes = QMessageBox::Yes;
         const int no = QMessageBox::No;
 
-        QTest::newRow("no session") << QByteArray() << QString() << true << false << none << home;
+        QTest::newRow("no session") << QByteArray() << QString() << true << false << none << home
+                                    << QStringList{};
         QTest::newRow("ended, restore off")
-            << file(false, false, true) << QString() << true << false << none << home;
+            << file(false, false, true) << QString() << true << false << none << home << ab;
         QTest::newRow("ended, restore on")
-            << file(false, true, true) << QString() << true << false << none << ab;
+            << file(false, true, true) << QString() << true << false << none << ab << QStringList{};
         QTest::newRow("restore on, with an address")
-            << file(false, true, true) << u"http://c/"_s << true << false << none << abc;
+            << file(false, true, true) << u"http://c/"_s << true << false << none << abc << QStringList{};
         QTest::newRow("restore on, no start window")
-            << file(false, true, true) << QString() << false << false << none << ab;
+            << file(false, true, true) << QString() << false << false << none << ab << QStringList{};
         QTest::newRow("restore on, nothing to restore")
-            << file(false, true, false) << QString() << true << false << none << home;
-        QTest::newRow("crashed, Ja") << file(true, false, true) << QString() << true << true << yes << ab;
+            << file(false, true, false) << QString() << true << false << none << home << QStringList{};
+        QTest::newRow("crashed, Ja") << file(true, false, true) << QString() << true << true << yes << ab
+                                     << QStringList{};
         QTest::newRow("crashed, Ja, with an address")
-            << file(true, false, true) << u"http://c/"_s << false << true << yes << abc;
-        QTest::newRow("crashed, Nein") << file(true, false, true) << QString() << true << true << no << home;
+            << file(true, false, true) << u"http://c/"_s << false << true << yes << abc << QStringList{};
+        QTest::newRow("crashed, Nein")
+            << file(true, false, true) << QString() << true << true << no << home << ab;
         QTest::newRow("crashed, Nein, no start window")
-            << file(true, false, true) << QString() << false << true << no << QStringList{};
-        QTest::newRow("crashed with restore on, Nein")
-            << file(true, true, true) << QString() << true << true << no << home;
+            << file(true, false, true) << QString() << false << true << no << QStringList{} << ab;
+        // Ticked in the settings, a crash brings the windows back without asking.
+        QTest::newRow("crashed with restore on")
+            << file(true, true, true) << QString() << true << false << none << ab << QStringList{};
         QTest::newRow("crashed with no windows")
-            << file(true, true, false) << QString() << true << false << none << home;
+            << file(true, true, false) << QString() << true << false << none << home << QStringList{};
         QTest::newRow("damaged") << QByteArray("{\"format\": \"Tamarex Sitzung\", \"windows\": [")
-                                 << QString() << true << false << none << home;
+                                 << QString() << true << false << none << home << QStringList{};
     }
     void startChoices()
     {
@@ -146,6 +153,7 @@ private Q_SLOTS:
         QFETCH(bool, asked);
         QFETCH(int, answer);
         QFETCH(QStringList, opened);
+        QFETCH(QStringList, kept);
         storePref(startBrowser);
         if (!file.isEmpty()) {
             QFile f(sessionPath());
@@ -196,6 +204,20 @@ private Q_SLOTS:
         // The start window was maximised before it was ever seen: no geometry of its own.
         if (opened == QStringList{u"http://home/"_s})
             QVERIFY(now->windows[0].geometry.isEmpty());
+
+        // The last session's windows that did not come back are at hand once, from the keys.
+        QAction* again = menuItem(frame.get(), u"mn_LetzteSitzung"_s);
+        QCOMPARE(again->isEnabled(), !kept.isEmpty());
+        if (!kept.isEmpty()) {
+            frame->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+            windowinput::type(frame.get(), QKeySequence(u"Alt+D, L"_s));
+            for (const QString& url : kept)
+                expected << u"Navigate:"_s + url;
+            QTRY_COMPARE(navigations(frame.get()), expected);
+            QVERIFY(!again->isEnabled());
+            opened += kept;
+        }
 
         // A normal end clears the flag and keeps the windows for the next start.
         QVERIFY(frame->close());
