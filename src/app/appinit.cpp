@@ -5,13 +5,19 @@
 #include "app/sessionkeeper.h"
 #include "browser/frmbrowser.h"
 #include "core/filestore.h"
+#include "core/folderlock.h"
 #include "core/twips.h"
 #include "frame/appglobals.h"
+#include "platform/platform.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
+#include <QThread>
 
 #include <cstdio>
 
@@ -23,6 +29,25 @@ void say(const QString& text)
 {
     std::fprintf(stderr, "tamarex: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+} // namespace
+
+const QString AppInit::FolderTakenText =
+    u"Das Programm läuft bereits mit dem Programmordner %1, ist aber nicht zu erreichen.\n"
+    u"Ein zweites Programm auf denselben Dateien würde sie überschreiben; dieser Start wird beendet."_s;
+
+namespace {
+// The frame's top left corner where the whole frame shows on the screen that holds it.
+QPoint onScreen(const QWidget& frame, const QPoint& at)
+{
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = frame.screen();
+    if (!screen)
+        return at;
+    const QRect room = screen->availableGeometry();
+    return QPoint(qBound(room.left(), at.x(), qMax(room.left(), room.right() + 1 - frame.width())),
+                  qBound(room.top(), at.y(), qMax(room.top(), room.bottom() + 1 - frame.height())));
 }
 } // namespace
 
@@ -46,7 +71,10 @@ QString AppInit::commandLine(const QStringList& arguments, const QString& workin
 namespace {
 // The second start's part: find the running frame by its caption and hand the address
 // (or the wish to come to the front) to it. Says so when that goes nowhere.
-void handOver(AppGlobals& app, const QString& server, const QString& cmdLine, bool clipboard = true)
+// `patient`: an instance is known to run on these files, so one that does not listen
+// yet is starting and asked again for a while, as one that shows no frame yet is.
+void handOver(AppGlobals& app, const QString& server, const QString& cmdLine, bool clipboard = true,
+              bool patient = false)
 {
     app.SecondInstance = true;
     const auto failed = [&](Handoff::Failure failure) {
@@ -54,19 +82,44 @@ void handOver(AppGlobals& app, const QString& server, const QString& cmdLine, bo
         app.HandoffFailed = true;
     };
     Handoff::Failure failure = Handoff::Failure::None;
-    const std::optional<QStringList> captions =
-        Handoff::queryCaptions(server, Handoff::AnswerTimeoutMs, &failure);
-    if (!captions)
-        return failed(failure);
-    const QString title = HandoffProtocol::FindAppWindow(app.AppTitle, *captions);
-    // A running instance that shows no frame yet (it is starting itself) cannot take it.
-    if (!HandoffProtocol::findWindowExact(title, *captions))
-        return failed(Handoff::Failure::NoFrame);
+    // A running instance that shows no frame yet is starting itself, moments from
+    // taking it: it is asked again for a while.
+    const QDeadlineTimer starting(Handoff::AnswerTimeoutMs);
+    int pause = 10;
+    for (;;) {
+        const std::optional<QStringList> captions =
+            Handoff::queryCaptions(server, Handoff::AnswerTimeoutMs, &failure);
+        if (!captions && !(patient && !server.isEmpty() && failure == Handoff::Failure::NoPeer))
+            return failed(failure);
+        if (captions) {
+            const QString title = HandoffProtocol::FindAppWindow(app.AppTitle, *captions);
+            if (HandoffProtocol::findWindowExact(title, *captions))
+                break;
+            failure = Handoff::Failure::NoFrame;
+        }
+        if (starting.remainingTime() <= pause)
+            return failed(failure);
+        QThread::msleep(pause);
+        pause = qMin(pause * 2, 250);
+    }
     const bool handed = clipboard ? Handoff::handOff(app, server, cmdLine, &failure)
                                   : Handoff::sendLaunch(server, Handoff::launcherTokens(cmdLine),
                                                         Handoff::AnswerTimeoutMs, &failure);
     if (!handed)
         failed(failure);
+}
+} // namespace
+
+namespace {
+// Another instance runs on this program folder and took no hand-off: this start ends,
+// and says why where the user sees it.
+void refuseSecondInstance(AppGlobals& app)
+{
+    const QString text = AppInit::FolderTakenText.arg(QDir::toNativeSeparators(app.AppPath));
+    say(QString(text).replace(u'\n', u' '));
+    // No frame of this start exists to lock: the box goes straight through the platform.
+    (void)app.platform.messageBox(nullptr, QMessageBox::Warning, u"Meldung"_s, text, QMessageBox::Ok,
+                                  QMessageBox::Ok);
 }
 } // namespace
 
@@ -99,8 +152,23 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
         handOver(app, probed, cmdLine);
         return nullptr;
     }
+    // The program folder's lock decides who runs on its files. Held by another process,
+    // that one is the running instance, however busy or unreachable: it is handed the
+    // address, and no second full instance starts beside it (even when someone else
+    // holds the hand-off's name, or a crowd of starts keeps it from answering a probe).
+    auto folderLock = std::make_unique<FolderLock>(app.AppPath);
+    QString lockFailure;
+    if (folderLock->acquire(&lockFailure) == FolderLock::Result::Taken) {
+        handOver(app, probed, cmdLine, true, true);
+        if (app.HandoffFailed)
+            refuseSecondInstance(app);
+        return nullptr;
+    }
+    if (!lockFailure.isEmpty())
+        say(lockFailure); // a folder nobody can lock keeps nobody out
 
     auto frame = std::make_unique<MDIForm1>(app);
+    folderLock.release()->setParent(frame.get()); // held as long as the frame lives
     frame->LockFrame(false);
 
     // Until the hand-off search runs, the own frame must not be found by it.
@@ -143,6 +211,8 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
     frame->setStatusVisible(app.AppPref->StatusBar() >= 1);
     frame->resize(twips::toPixels(app.AppPref->MdiWidth(), frame->dpi()),
                   twips::toPixels(app.AppPref->MdiHeight(), frame->dpi()));
+    if (const QScreen* screen = frame->screen())
+        frame->resize(frame->size().boundedTo(screen->availableGeometry().size()));
     // Holding the name, this process can reach no frame but its own "---". If the
     // name could not be taken, someone may have started meanwhile: ask again.
     if (hooked != HandoffServer::StartResult::Listening && !server.isEmpty())
@@ -155,8 +225,13 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
             return handOffFailed(failure);
         return nullptr;
     }
+    // From here this frame is the one a second start finds: one that comes while the
+    // crash question is open is kept and opens once it is answered.
+    frame->setAppTitle(app.AppTitle);
     // The running instance: the last session's windows come back when the user wants
-    // them, or after a crash when the user says so.
+    // them, after a crash without asking when the settings say so, else when the user
+    // says so; those it does not bring back stay at hand ("Letzte Sitzung
+    // wiederherstellen").
     app.AppSession = std::make_unique<SessionStore>(app.AppPath);
     SessionStore& session = *app.AppSession;
     const SessionStore::LoadResult read = session.load();
@@ -165,7 +240,7 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
         say(read.error);
     const QList<SessionWindow> lastWindows = session.windows();
     bool restore = session.RestoreLastSession() && !lastWindows.isEmpty();
-    if (session.lastSessionRunning() && !lastWindows.isEmpty())
+    if (session.lastSessionRunning() && !lastWindows.isEmpty() && !restore)
         restore = frame->message(nullptr, QMessageBox::Question, CrashQuestion,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
     // Ended by the system while the question was open: the session file stays as it is,
@@ -174,6 +249,8 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
         Handoff::UnhookFrame(*frame);
         return nullptr;
     }
+    if (!restore)
+        frame->sessionKeeper().keepLastSession(lastWindows, session.activeWindow());
     // The start window, unless the session's windows take its place; an address on the
     // command line opens in any case.
     const bool firstWindow = !cmdLine.isEmpty() || (!restore && app.AppPref->StartBrowser());
@@ -181,7 +258,9 @@ MDIForm1* AppInit::Main(AppGlobals& app, const QString& cmdLine)
     if ((firstWindow || restore) && app.warmUpWebView)
         app.warmUpWebView();
 
-    frame->setAppTitle(app.AppTitle);
+    if (const std::optional<QPoint> at = session.framePosition())
+        frame->move(onScreen(
+            *frame, QPoint(twips::toPixels(at->x(), frame->dpi()), twips::toPixels(at->y(), frame->dpi()))));
     if (app.AppPref->MdiState() == 2)
         frame->setWindowState(Qt::WindowMaximized);
     // Tabs or windows, as the frame was left.

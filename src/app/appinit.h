@@ -15,6 +15,9 @@ namespace AppInit {
 
 // Asked at start-up when the last session did not end (Ja: its windows come back).
 extern const QString CrashQuestion;
+// Shown when another instance holds the program folder but answers no hand-off (%1:
+// the folder); that start ends.
+extern const QString FolderTakenText;
 
 // The command line as one text: the arguments after the program name, joined by
 // single spaces, quotes and all. A relative path that names an existing file or folder

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,6 +26,9 @@ HandoffServer::HandoffServer(MDIForm1& frame, const QString& name)
     : QObject(&frame), m_frame(frame), m_name(name)
 {
     setObjectName(u"HandoffServer"_s);
+    m_opener.setSingleShot(true);
+    m_opener.setInterval(0);
+    connect(&m_opener, &QTimer::timeout, this, &HandoffServer::openWaiting);
 }
 
 HandoffServer::~HandoffServer()
@@ -74,6 +78,7 @@ HandoffServer::StartResult HandoffServer::start()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_server->setMaxPendingConnections(MaxConnections);
+    m_server->setListenBacklogSize(MaxConnections);
     if (!m_server->listen(m_name)) {
         delete m_server;
         m_server = nullptr;
@@ -106,6 +111,16 @@ bool HandoffServer::isListening() const
 
 void HandoffServer::onNewConnection()
 {
+    // The server takes one connection each time the event loop turns, and a window is
+    // built in between: a crowd of starts would wait behind one window each. Everyone
+    // already waiting is taken now (waiting for a connection reports each one here
+    // again, which the loop below takes).
+    if (m_draining)
+        return;
+    m_draining = true;
+    for (int i = 0; m_server && i < MaxConnections && m_server->waitForNewConnection(0); ++i) {
+    }
+    m_draining = false;
     while (m_server && m_server->hasPendingConnections()) {
         QLocalSocket* socket = m_server->nextPendingConnection();
         if (m_connections.size() >= MaxConnections)
@@ -127,8 +142,12 @@ void HandoffServer::onNewConnection()
                 drop(socket);
         });
         timer->start(m_requestTimeoutMs);
+        // A request that is there already is answered now, not a turn of the loop later
+        // (reading it emits readyRead, connected above).
         if (socket->bytesAvailable() > 0)
             onReadyRead(socket);
+        else
+            (void)socket->waitForReadyRead(0);
     }
 }
 
@@ -193,17 +212,60 @@ void HandoffServer::onReadyRead(QLocalSocket* socket)
                HandoffProtocol::encodeCaptions({textutil::shownCaption(m_frame.windowTitle())}));
         return;
     }
-    // The frame, and with it this server and the socket, may go while a window is
-    // being created; answer only what is still there.
+    // Restoring the frame may run events in which the frame, and with it this server and
+    // the socket, go; answer only what is still there.
     QPointer<QLocalSocket> alive(socket);
     QPointer<HandoffServer> self(this);
+    bool handled = false;
     if (kind == Kind::Launched)
-        Handoff::FrameWndProc(m_frame, launch->address.isEmpty() ? Kind::Raise : Kind::Open, launch->address,
-                              launch->startupId, launch->activationToken);
+        handled = Handoff::FrameWndProc(m_frame, launch->address.isEmpty() ? Kind::Raise : Kind::Open,
+                                        launch->address, launch->startupId, launch->activationToken);
     else
-        Handoff::FrameWndProc(m_frame, kind, launch->address);
+        handled = Handoff::FrameWndProc(m_frame, kind, launch->address);
     if (self && alive)
-        answer(socket, Kind::Done, {});
+        answer(socket, handled ? Kind::Done : Kind::Refused, {});
+}
+
+bool HandoffServer::keep(const QString& address)
+{
+    if (m_waiting.size() >= MaxWaiting)
+        return false;
+    m_waiting << address;
+    frameUnlocked();
+    return true;
+}
+
+void HandoffServer::frameUnlocked()
+{
+    if (m_waiting.isEmpty() || m_opener.isActive() || !m_frame.app().AcceptHandoff)
+        return;
+    // A timer, not a posted call: posted calls that post the next one would all be run
+    // before the loop looks at the sockets again.
+    m_opener.start();
+}
+
+void HandoffServer::openWaiting()
+{
+    // A window that opens may lock the frame (a page's own dialog): the rest waits for
+    // the next unlock. One window a turn, so that the requests of a crowd of starts are
+    // answered in between, not after every window has been built.
+    if (m_waiting.isEmpty() || !m_frame.app().AcceptHandoff)
+        return;
+    const QString address = m_waiting.takeFirst();
+    QPointer<HandoffServer> self(this);
+    // The sender's clipboard dies with the sender on X11 and Wayland; holding the same
+    // text here keeps the address on the clipboard after the hand-off. (Claiming it runs
+    // events, which is why it is not done while a request is being answered.)
+    if (!address.isEmpty())
+        m_frame.app().platform.setClipboardText(address);
+    if (!self || !m_frame.app().AcceptHandoff) {
+        if (self)
+            m_waiting.prepend(address);
+        return;
+    }
+    m_frame.NewBrowser(address); // empty: the home address
+    if (self)
+        frameUnlocked();
 }
 
 void HandoffServer::answer(QLocalSocket* socket, Kind kind, const QByteArray& payload)
@@ -269,29 +331,31 @@ void restore(MDIForm1& frame)
 }
 } // namespace
 
-void FrameWndProc(MDIForm1& frame, Kind kind, const QString& text, const QString& startupId,
+bool FrameWndProc(MDIForm1& frame, Kind kind, const QString& text, const QString& startupId,
                   const QString& activationToken)
 {
-    AppGlobals& app = frame.app();
     const bool launched = !startupId.isEmpty() || !activationToken.isEmpty();
     if (kind == Kind::Raise) {
         if (launched)
             windowsystem::prepareLauncherActivation(frame.windowHandle(), startupId, activationToken);
         restore(frame);
         windowsystem::endStartupFeedback(frame.windowHandle(), startupId);
-        return;
+        return true;
     }
     if (kind != Kind::Open)
-        return;
+        return false;
     // Whatever else happens, the launcher stops showing that it waits.
     const auto feedbackEnds = qScopeGuard(
         [&frame, startupId] { windowsystem::endStartupFeedback(frame.windowHandle(), startupId); });
-    // The sender's clipboard dies with the sender on X11 and Wayland; holding the
-    // same text here keeps the address on the clipboard after the hand-off.
-    if (!text.isEmpty())
-        app.platform.setClipboardText(text);
-    if (app.AcceptHandoff)
-        frame.NewBrowser(text); // empty: the home address
+    // It opens as soon as the events at hand are done, or, while a dialog is up, once
+    // it is answered. A frame that takes no hand-offs from outside opens it at once.
+    bool opens = true;
+    if (HandoffServer* server = serverOf(frame))
+        opens = server->keep(text);
+    else if (frame.app().AcceptHandoff)
+        frame.NewBrowser(text);
+    else
+        opens = false;
     // A launcher's start comes to the front also from behind other windows: its token
     // lets the window system allow that.
     const bool minimized = frame.isMinimized();
@@ -301,6 +365,13 @@ void FrameWndProc(MDIForm1& frame, Kind kind, const QString& text, const QString
         restore(frame);
     if (minimized)
         frame.applyArrangement();
+    return opens;
+}
+
+void frameUnlocked(MDIForm1& frame)
+{
+    if (HandoffServer* server = serverOf(frame))
+        server->frameUnlocked();
 }
 
 namespace {
@@ -314,36 +385,62 @@ std::optional<Reader> request(const QString& name, Kind kind, const QByteArray& 
     };
     if (failure)
         *failure = Failure::None;
+    // The running instance never handles more than it can hold: more than this is
+    // dropped unread there, so it is not sent.
+    if (quint32(payload.size()) > HandoffProtocol::MaxPayload)
+        return failed(Failure::TooLong);
     const QDeadlineTimer deadline(timeoutMs);
     auto left = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(left()))
-        return failed(Failure::NoPeer);
-    // Whoever listens there first hears the address: it must be this user.
-    if (!Platform::peerIsThisUser(socket.socketDescriptor(), socket.fullServerName())) {
-        socket.abort();
-        return failed(Failure::ForeignPeer);
-    }
-    socket.write(HandoffProtocol::encode(kind, payload));
-    while (socket.bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !socket.waitForBytesWritten(left()))
-            return failed(Failure::NoAnswer);
-    }
-    Reader reader;
-    while (reader.status() == Reader::Status::Incomplete) {
-        if (socket.bytesAvailable() == 0) {
+    int pause = 5;
+    for (;;) {
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (!socket.waitForConnected(left()))
+            return failed(Failure::NoPeer);
+        // Whoever listens there first hears the address: it must be this user.
+        if (!Platform::peerIsThisUser(socket.socketDescriptor(), socket.fullServerName())) {
+            socket.abort();
+            return failed(Failure::ForeignPeer);
+        }
+        socket.write(HandoffProtocol::encode(kind, payload));
+        bool dropped = false; // closed on us before any answer came
+        while (socket.bytesToWrite() > 0 && !dropped) {
             if (deadline.hasExpired())
                 return failed(Failure::NoAnswer);
-            const bool more = socket.waitForReadyRead(left());
-            if (!more && socket.bytesAvailable() == 0)
-                return failed(Failure::NoAnswer);
+            if (!socket.waitForBytesWritten(left()))
+                dropped = socket.state() == QLocalSocket::UnconnectedState;
         }
-        reader.feed(socket.readAll());
+        Reader reader;
+        QByteArray received;
+        while (!dropped && reader.status() == Reader::Status::Incomplete) {
+            if (socket.bytesAvailable() == 0) {
+                if (deadline.hasExpired())
+                    return failed(Failure::NoAnswer);
+                const bool more = socket.waitForReadyRead(left());
+                if (!more && socket.bytesAvailable() == 0) {
+                    if (socket.state() != QLocalSocket::UnconnectedState || !received.isEmpty())
+                        return failed(Failure::NoAnswer);
+                    dropped = true;
+                    break;
+                }
+            }
+            const QByteArray bytes = socket.readAll();
+            received += bytes;
+            reader.feed(bytes);
+        }
+        if (!dropped) {
+            if (reader.status() != Reader::Status::Complete)
+                return failed(Failure::NoAnswer);
+            return reader;
+        }
+        // A crowd of starts at once: the running instance made room by letting this
+        // connection go before it read the request, so nothing was handled. Again, a
+        // little later, while there is time.
+        if (deadline.remainingTime() <= pause)
+            return failed(Failure::NoAnswer);
+        QThread::msleep(pause);
+        pause = qMin(pause * 2, 200);
     }
-    if (reader.status() != Reader::Status::Complete)
-        return failed(Failure::NoAnswer);
-    return reader;
 }
 } // namespace
 
@@ -362,7 +459,7 @@ bool sendRequest(const QString& name, Kind kind, const QString& text, int timeou
 {
     const std::optional<Reader> r = request(name, kind, text.toUtf8(), timeoutMs, failure);
     if (r && r->kind() != Kind::Done && failure)
-        *failure = Failure::NoAnswer;
+        *failure = r->kind() == Kind::Refused ? Failure::Refused : Failure::NoAnswer;
     return r && r->kind() == Kind::Done;
 }
 
@@ -380,7 +477,7 @@ bool sendLaunch(const QString& name, const HandoffProtocol::Launch& launch, int 
     const std::optional<Reader> r =
         request(name, Kind::Launched, HandoffProtocol::encodeLaunch(launch), timeoutMs, failure);
     if (r && r->kind() != Kind::Done && failure)
-        *failure = Failure::NoAnswer;
+        *failure = r->kind() == Kind::Refused ? Failure::Refused : Failure::NoAnswer;
     return r && r->kind() == Kind::Done;
 }
 
@@ -407,6 +504,10 @@ QString failureText(Failure failure, const QString& name, const QString& command
         return u"an %1 wartet ein Programm eines anderen Benutzers; %2."_s.arg(name, lost);
     case Failure::NoFrame:
         return u"die laufende Instanz (%1) zeigt noch kein Programmfenster; %2."_s.arg(name, lost);
+    case Failure::TooLong:
+        return u"die Adresse ist länger, als die laufende Instanz (%1) annimmt; %2."_s.arg(name, lost);
+    case Failure::Refused:
+        return u"die laufende Instanz (%1) kann gerade keine weitere Adresse annehmen; %2."_s.arg(name, lost);
     }
     return {};
 }

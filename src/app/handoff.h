@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <optional>
 
@@ -48,10 +49,21 @@ public:
 
     // A connection that has not delivered a whole request by then is dropped.
     void setRequestTimeout(int ms) { m_requestTimeoutMs = ms; }
-    // At most this many connections at once. One more makes room by dropping the
-    // oldest that has not sent a whole request, so peers that stall cannot shut out a
-    // real second start.
-    static constexpr int MaxConnections = 16;
+    // At most this many connections at once, and as many waiting to be taken. One more
+    // makes room by dropping the oldest that has not sent a whole request, so peers that
+    // stall cannot shut out a real second start; a crowd of real starts fits.
+    static constexpr int MaxConnections = 128;
+
+    // A handed-off address waits here and opens once the events at hand are done, in
+    // the order they came; while the frame takes none (a modal dialog, the start-up
+    // question) it waits until the frame takes them again. False when it cannot wait:
+    // too many are waiting already.
+    bool keep(const QString& address);
+    static constexpr int MaxWaiting = 1000;
+    QStringList waiting() const { return m_waiting; }
+    // The frame takes hand-offs again: what waits opens once the events at hand are done
+    // (start-up finishes first, a dialog's own closing is over).
+    void frameUnlocked();
 
 private:
     struct Connection
@@ -65,6 +77,7 @@ private:
     void drop(QLocalSocket* socket);
     void onReadyRead(QLocalSocket* socket);
     void answer(QLocalSocket* socket, HandoffProtocol::Kind kind, const QByteArray& payload);
+    void openWaiting();
 
     MDIForm1& m_frame;
     QString m_name;
@@ -72,6 +85,9 @@ private:
     QHash<QLocalSocket*, Connection> m_connections;
     quint64 m_arrivals = 0;
     int m_requestTimeoutMs = 5000;
+    QStringList m_waiting;
+    QTimer m_opener;
+    bool m_draining = false;
 };
 
 namespace Handoff {
@@ -95,13 +111,16 @@ HandoffServer::StartResult HookFrame(MDIForm1& frame, QString* why = nullptr);
 void UnhookFrame(MDIForm1& frame);
 HandoffServer* serverOf(const MDIForm1& frame);
 
-// Handles one request: Open opens `text` in a new browser window while the frame
-// accepts hand-offs and restores a minimised frame with the chosen arrangement;
-// Raise brings the frame to the front and restores it when minimised.
+// Handles one request: Open has `text` open in a new browser window right after the
+// request is answered (while the frame takes no hand-offs, once it takes them again)
+// and restores a minimised frame with the chosen arrangement; Raise brings the frame
+// to the front and restores it when minimised. False when the address will not open.
 // A start from a launcher passes the launcher's tokens: the frame comes to the front
 // with them and the launcher's busy feedback ends.
-void FrameWndProc(MDIForm1& frame, HandoffProtocol::Kind kind, const QString& text,
+bool FrameWndProc(MDIForm1& frame, HandoffProtocol::Kind kind, const QString& text,
                   const QString& startupId = {}, const QString& activationToken = {});
+// The frame takes hand-offs again (LockFrame(false)).
+void frameUnlocked(MDIForm1& frame);
 
 // Why a request went nowhere.
 enum class Failure {
@@ -110,6 +129,8 @@ enum class Failure {
     NoAnswer,    // the connection was taken, no whole answer came in time
     ForeignPeer, // the peer runs as another user: it was sent nothing
     NoFrame,     // it answered, but shows no frame of this program (yet)
+    Refused,     // it answered that the address will not open
+    TooLong,     // the address is longer than a request may be: it was sent nothing
 };
 
 // The captions the running instance reports; nullopt when nobody answered in time.

@@ -22,6 +22,7 @@ bool knownKind(quint8 k)
     case Kind::Launched:
     case Kind::CaptionList:
     case Kind::Done:
+    case Kind::Refused:
         return true;
     }
     return false;

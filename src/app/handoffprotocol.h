@@ -10,7 +10,10 @@
 //
 //   request        payload                      answer
 //   Captions 'C'   empty                        CaptionList 'L': the frame captions
-//   Open     'O'   the address, UTF-8           Done 'D' once the request is handled
+//   Open     'O'   the address, UTF-8           Done 'D' once the window is open, or
+//                                               once it is sure to open (a dialog is
+//                                               up: it opens when that is answered);
+//                                               Refused 'X' when it will not open
 //   Raise    'R'   empty                        Done 'D'
 //   Launched 'S'   a Launch (below)             Done 'D'
 //
@@ -39,6 +42,7 @@ enum class Kind : quint8 {
     Launched = 'S',
     CaptionList = 'L',
     Done = 'D',
+    Refused = 'X',
 };
 
 constexpr int HeaderSize = 10;

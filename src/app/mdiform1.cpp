@@ -166,6 +166,8 @@ void MDIForm1::LockFrame(bool locked)
 {
     setAcceptDrops(!locked);
     m_app.AcceptHandoff = !locked;
+    if (!locked)
+        Handoff::frameUnlocked(*this); // what came meanwhile opens now
 }
 
 void MDIForm1::VisitUrl(const QString& url)

@@ -443,6 +443,36 @@ private Q_SLOTS:
                        u"Programm nimmt keine Übergaben anderer Starts an.\n"_s.arg(own));
         QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
                  2);
+
+        // A further start can hand nothing over either, and must not run a second
+        // instance on the same files: it says why and ends, leaving the first alone.
+        AppGlobals further(fx->platform);
+        further.loadResources();
+        further.setAppPath(fx->app.AppPath);
+        further.createWebView = fx->app.createWebView;
+        const QString taken = AppInit::FolderTakenText.arg(QDir::toNativeSeparators(fx->app.AppPath));
+        StderrCapture furtherErr;
+        std::unique_ptr<MDIForm1> second(AppInit::Main(further, u"http://b.test/"_s));
+        QVERIFY(!second);
+        QVERIFY(further.HandoffFailed); // the program ends with a failure status
+        QVERIFY(!further.AppPref);
+        QVERIFY(furtherErr.text().endsWith(u"tamarex: "_s + QString(taken).replace(u'\n', u' ') + u'\n'));
+        QCOMPARE(fx->platform.boxes.size(), 1);
+        QCOMPARE(fx->platform.boxes[0].title, u"Meldung"_s);
+        QCOMPARE(fx->platform.boxes[0].text, taken);
+        QCOMPARE(fx->platform.boxes[0].icon, QMessageBox::Warning);
+        QCOMPARE(frame->BrowserCount(), qint16(1));
+
+        // The folder is held for the first instance's life, not longer.
+        QVERIFY(frame->close());
+        frame.reset();
+        AppGlobals later(fx->platform);
+        later.loadResources();
+        later.setAppPath(fx->app.AppPath);
+        later.createWebView = fx->app.createWebView;
+        std::unique_ptr<MDIForm1> third(AppInit::Main(later, u"http://c.test/"_s));
+        QVERIFY(third);
+        QCOMPARE(third->BrowserCount(), qint16(1));
     }
 
     void unwritableFolderStartsWithDefaults()

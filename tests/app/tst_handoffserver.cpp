@@ -135,7 +135,7 @@ private Q_SLOTS:
     void cleanup();
     void openAddress_data();
     void openAddress();
-    void lockedFrameOpensNothing();
+    void lockedFrameOpensOnceUnlocked();
     void restoreReArranges();
     void raiseRestoresOnly();
     void reportsCaptions();
@@ -199,8 +199,8 @@ void tst_handoffserver::openAddress()
         return startupId.isEmpty() ? Handoff::sendRequest(n, Kind::Open, address)
                                    : Handoff::sendLaunch(n, {startupId, {}, address});
     });
-    QVERIFY(await(done)); // answered only once the window exists
-    QCOMPARE(frame->BrowserCount(), qint16(1));
+    QVERIFY(await(done)); // answered at once; the window opens right after
+    QTRY_COMPARE(frame->BrowserCount(), qint16(1));
     QCOMPARE(frame->colBrowser().last().second->StartUrl(), address);
     QCOMPARE(fx->lastView()->pendingUrl(), address);
     QCOMPARE(fx->platform.clipboard, address);
@@ -209,18 +209,36 @@ void tst_handoffserver::openAddress()
     QCOMPARE(frame->colBrowser().last().second->StartUrl(), fx->app.AppPref->HomeUrl());
 }
 
-void tst_handoffserver::lockedFrameOpensNothing()
+void tst_handoffserver::lockedFrameOpensOnceUnlocked()
 {
-    frame->LockFrame(true); // as while a modal dialog is up
-    auto done =
-        offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/x"_s); });
-    QVERIFY(await(done));
+    // As while a modal dialog is up: the addresses are taken and wait, in order.
+    frame->LockFrame(true);
+    for (const QString& address : {u"http://127.0.0.1/x"_s, u"http://127.0.0.1/y"_s}) {
+        auto done = offThread([n = m_name, address] { return Handoff::sendRequest(n, Kind::Open, address); });
+        QVERIFY(await(done));
+    }
     QCOMPARE(frame->BrowserCount(), qint16(0));
     frame->LockFrame(false);
-    QTest::qWait(20);
-    QCOMPARE(frame->BrowserCount(), qint16(0)); // no trace of the address afterwards
+    QTRY_COMPARE(frame->BrowserCount(), qint16(2));
+    QCOMPARE(frame->colBrowser()[0].second->StartUrl(), u"http://127.0.0.1/x"_s);
+    QCOMPARE(frame->colBrowser()[1].second->StartUrl(), u"http://127.0.0.1/y"_s);
+    // Nothing is left over for the next window: the menu's opens the home address.
     frame->mn_Browser_Click();
     QCOMPARE(frame->colBrowser().last().second->StartUrl(), fx->app.AppPref->HomeUrl());
+
+    // One that could not wait any more is refused, and the second start hears so.
+    frame->LockFrame(true);
+    HandoffServer* server = Handoff::serverOf(*frame);
+    while (server->keep(u"http://127.0.0.1/wartet"_s)) {
+    }
+    auto refused = offThread([n = m_name] {
+        Handoff::Failure why = Handoff::Failure::None;
+        const bool ok = Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/zu-viel"_s,
+                                             Handoff::AnswerTimeoutMs, &why);
+        return std::pair(ok, why);
+    });
+    QCOMPARE(await(refused), std::pair(false, Handoff::Failure::Refused));
+    QVERIFY(!server->waiting().contains(u"http://127.0.0.1/zu-viel"_s));
 }
 
 void tst_handoffserver::restoreReArranges()
@@ -243,7 +261,7 @@ void tst_handoffserver::restoreReArranges()
         offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/3"_s); });
     QVERIFY(await(done));
     QVERIFY(!frame->isMinimized());
-    QCOMPARE(frame->BrowserCount(), qint16(2));
+    QCOMPARE(frame->BrowserCount(), qint16(2)); // the address waits for the dialog
     const QRect vp = frame->mdiArea()->viewport()->rect();
     QCOMPARE(wins[0]->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(wins[0]->height(), vp.height());
@@ -253,11 +271,12 @@ void tst_handoffserver::restoreReArranges()
     // Not minimised: only the new window opens, the others stay as they are.
     menuItem(frame, u"mn_Nebeneinander"_s)->setChecked(false);
     frame->LockFrame(false);
+    QTRY_COMPARE(frame->BrowserCount(), qint16(3));
     wins[0]->setGeometry(10, 10, 200, 150);
     auto again =
         offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/4"_s); });
     QVERIFY(await(again));
-    QCOMPARE(frame->BrowserCount(), qint16(3));
+    QTRY_COMPARE(frame->BrowserCount(), qint16(4));
     QCOMPARE(wins[0]->geometry(), QRect(10, 10, 200, 150));
 }
 
@@ -300,7 +319,7 @@ void tst_handoffserver::hugeCaptionStillHandsOff()
     auto done =
         offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/x"_s); });
     QVERIFY(await(done));
-    QCOMPARE(frame->BrowserCount(), qint16(1));
+    QTRY_COMPARE(frame->BrowserCount(), qint16(1));
 }
 
 void tst_handoffserver::badPeers()
@@ -338,7 +357,7 @@ void tst_handoffserver::badPeers()
     const PeerResult r = await(peer);
     QVERIFY(r.closedByServer);
     QCOMPARE(r.received, HandoffProtocol::encode(Kind::Done));
-    QCOMPARE(frame->BrowserCount(), qint16(1));
+    QTRY_COMPARE(frame->BrowserCount(), qint16(1));
     // And the server still answers.
     auto ok = offThread([n = m_name] { return Handoff::queryCaptions(n); });
     QVERIFY(await(ok));
@@ -356,7 +375,7 @@ void tst_handoffserver::stalledPeerTimesOut()
     const PeerResult r = await(stalled);
     QVERIFY(r.closedByServer);
     QVERIFY(r.received.isEmpty());
-    QCOMPARE(frame->BrowserCount(), qint16(1));
+    QTRY_COMPARE(frame->BrowserCount(), qint16(1));
     QCOMPARE(frame->colBrowser().last().second->StartUrl(), u"http://127.0.0.1/ok"_s);
 }
 
@@ -377,7 +396,7 @@ void tst_handoffserver::stalledCrowdLetsRequestThrough()
     auto done =
         offThread([n = m_name] { return Handoff::sendRequest(n, Kind::Open, u"http://127.0.0.1/real"_s); });
     QVERIFY(await(done));
-    QCOMPARE(frame->BrowserCount(), qint16(1));
+    QTRY_COMPARE(frame->BrowserCount(), qint16(1));
     QCOMPARE(frame->colBrowser().last().second->StartUrl(), u"http://127.0.0.1/real"_s);
     // The newest of the crowd still holds its slot; the oldest were let go.
     QTest::qWait(50);
