@@ -346,7 +346,13 @@ void frmBrowser::showBusyStep(int step)
 
 void frmBrowser::showTitle(const QString& title)
 {
-    setWindowTitle(textutil::literalCaption(textutil::neutralTitle(title)));
+    // The window system takes a caption apart character by character: a page title of
+    // megabytes would hold the whole program for minutes. No caption shows more.
+    constexpr qsizetype kMaxCaption = 4096;
+    QString shown = textutil::neutralTitle(title);
+    if (shown.size() > kMaxCaption)
+        shown.truncate(shown.at(kMaxCaption - 1).isHighSurrogate() ? kMaxCaption - 1 : kMaxCaption);
+    setWindowTitle(textutil::literalCaption(shown));
 }
 
 void frmBrowser::timTimer_Timer()

@@ -207,11 +207,11 @@ private Q_SLOTS:
     void addressOpensInRunningFrame();
     void commandLineReadAsTheFirstStartReadsIt_data();
     void commandLineReadAsTheFirstStartReadsIt();
-    void twoStartsAtOnce();
+    void crowdOfStartsAtOnce();
     void launcherStartEndsItsFeedback_data();
     void launcherStartEndsItsFeedback();
     void noAddressRestoresMinimisedFrame();
-    void dialogOpenOpensNothing();
+    void dialogOpenKeepsAddress();
     void staleSocketAndBadPeers();
     void manyWindowsLoadAndCloseAll();
 
@@ -267,13 +267,26 @@ void tst_handoff_e2e::addressOpensInRunningFrame()
     QVERIFY(finishes(second));
     QCOMPARE(fileIdentity(pref), prefBefore);   // a second start leaves the preferences alone
     QVERIFY(!QFile::exists(m_inst->engineLog)); // and never starts the engine
-    QCOMPARE(m_frame->BrowserCount(), qint16(before + 1));
+    QTRY_COMPARE(m_frame->BrowserCount(), qint16(before + 1));
     frmBrowser* w = m_frame->colBrowser().last().second;
     QCOMPARE(w->StartUrl(), m_inst->page);
     QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->LocationURL(), QUrl::fromLocalFile(m_inst->page).toString(),
                               20000);
     QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->DocumentTitle(), u"Übergabe"_s, 20000);
     QCOMPARE(QGuiApplication::clipboard()->text(), m_inst->page);
+
+    // A page whose title is megabytes long leaves the frame answering the next start.
+    const QString big = m_inst->dir.filePath(u"gross.html"_s);
+    QFile f(big);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<html><head><title>" + QByteArray(3 << 20, 'T') + "</title></head><body>x</body></html>");
+    f.close();
+    QVERIFY(finishes(m_inst->start({big}, this)));
+    QTRY_COMPARE(m_frame->BrowserCount(), qint16(before + 2));
+    frmBrowser* bigWindow = m_frame->colBrowser().last().second;
+    QTRY_VERIFY_WITH_TIMEOUT(bigWindow->windowTitle().startsWith(u"TTTT"_s), 20000);
+    QVERIFY(finishes(m_inst->start({m_inst->page}, this)));
+    QTRY_COMPARE(m_frame->BrowserCount(), qint16(before + 3));
 }
 
 // A second start hands off the address the first would have opened: a file named
@@ -304,7 +317,7 @@ void tst_handoff_e2e::commandLineReadAsTheFirstStartReadsIt()
     const qint16 before = m_frame->BrowserCount();
     QProcess* second = m_inst->start(arguments, this, m_inst->dir.path());
     QVERIFY(finishes(second));
-    QCOMPARE(m_frame->BrowserCount(), qint16(before + 1));
+    QTRY_COMPARE(m_frame->BrowserCount(), qint16(before + 1));
     frmBrowser* w = m_frame->colBrowser().last().second;
     if (opened.isEmpty()) {
         QCOMPARE(w->StartUrl(), address);
@@ -315,19 +328,24 @@ void tst_handoff_e2e::commandLineReadAsTheFirstStartReadsIt()
     QTRY_COMPARE_WITH_TIMEOUT(w->brwWebBrowser()->LocationURL(), QUrl::fromLocalFile(file).toString(), 20000);
 }
 
-void tst_handoff_e2e::twoStartsAtOnce()
+void tst_handoff_e2e::crowdOfStartsAtOnce()
 {
+    // Forty second starts at once, each with its own address: every one reports
+    // success, and every address opens once.
     const qint16 before = m_frame->BrowserCount();
-    const QString a = u"http://127.0.0.1:9/eins"_s;
-    const QString b = u"http://127.0.0.1:9/zwei"_s;
-    QProcess* p1 = m_inst->start({a}, this);
-    QProcess* p2 = m_inst->start({b}, this);
-    QVERIFY(finishes(p1));
-    QVERIFY(finishes(p2));
-    QCOMPARE(m_frame->BrowserCount(), qint16(before + 2));
-    const QStringList urls = startUrls();
-    QVERIFY(urls.contains(a));
-    QVERIFY(urls.contains(b));
+    QStringList addresses;
+    QList<QProcess*> starts;
+    for (int i = 0; i < 40; ++i) {
+        addresses << u"http://127.0.0.1:9/start-%1"_s.arg(i);
+        starts << m_inst->start({addresses.last()}, this);
+    }
+    for (QProcess* p : std::as_const(starts))
+        QVERIFY(finishes(p));
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->BrowserCount(), qint16(before + 40), 30000);
+    QStringList urls = startUrls().mid(before);
+    urls.sort();
+    addresses.sort();
+    QCOMPARE(urls, addresses);
 }
 
 // Started from a launcher, the second start passes the launcher's startup id; the
@@ -353,7 +371,7 @@ void tst_handoff_e2e::launcherStartEndsItsFeedback()
     launcher.insert(u"DESKTOP_STARTUP_ID"_s, QString::fromUtf8(id));
     QProcess* second = m_inst->start(arguments, this, {}, launcher);
     QVERIFY(finishes(second));
-    QCOMPARE(m_frame->BrowserCount(), qint16(before + (arguments.isEmpty() ? 0 : 1)));
+    QTRY_COMPARE(m_frame->BrowserCount(), qint16(before + (arguments.isEmpty() ? 0 : 1)));
     QByteArray quoted = id;
     if (id.contains(' '))
         quoted = '"' + QByteArray(id).replace("\"", "\\\"") + '"';
@@ -371,28 +389,32 @@ void tst_handoff_e2e::noAddressRestoresMinimisedFrame()
     QCOMPARE(m_frame->BrowserCount(), before);
 }
 
-void tst_handoff_e2e::dialogOpenOpensNothing()
+void tst_handoff_e2e::dialogOpenKeepsAddress()
 {
     // A browser window unlocks the frame whenever its page reports a title, so no
     // page may be loading while the dialog is up.
     m_frame->mdiArea()->closeAllSubWindows();
     QTRY_COMPARE(m_frame->BrowserCount(), qint16(0));
     const qint16 before = m_frame->BrowserCount();
+    const QString kept = u"http://127.0.0.1:9/behalten"_s;
     bool ended = false;
+    qint16 whileOpen = -1;
     QTimer::singleShot(0, this, [&] {
         // As every modal dialog of the program does it: locked around its own loop.
         QDialog dialog(m_frame.get());
         dialog.setModal(true);
-        QProcess* second = m_inst->start({u"http://127.0.0.1:9/verloren"_s}, this);
+        QProcess* second = m_inst->start({kept}, this);
         connect(second, &QProcess::finished, &dialog, &QDialog::accept);
         m_frame->LockFrame(true);
         dialog.exec();
+        whileOpen = m_frame->BrowserCount();
         m_frame->LockFrame(false);
         ended = second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
-    QCOMPARE(m_frame->BrowserCount(), before);
-    QVERIFY(!startUrls().contains(u"http://127.0.0.1:9/verloren"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 30000); // the second start was told it will open
+    QCOMPARE(whileOpen, before);            // nothing opened behind the dialog
+    QTRY_COMPARE(m_frame->BrowserCount(), qint16(before + 1));
+    QCOMPARE(startUrls(), QStringList{kept});
 }
 
 void tst_handoff_e2e::staleSocketAndBadPeers()
@@ -460,7 +482,7 @@ void tst_handoff_e2e::manyWindowsLoadAndCloseAll()
     const qint16 before = m_frame->BrowserCount();
     for (const QString& page : std::as_const(pages))
         QVERIFY(finishes(m_inst->start({page}, this)));
-    QCOMPARE(m_frame->BrowserCount(), qint16(before + kWindows));
+    QTRY_COMPARE(m_frame->BrowserCount(), qint16(before + kWindows));
     const auto shown = [&] {
         QStringList out;
         for (const auto& [key, w] : m_frame->colBrowser()) {
