@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -35,6 +36,8 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
 
 #include <csignal>
 #include <sys/types.h>
@@ -55,6 +58,8 @@ class tst_sessionrestore_e2e : public QObject
     QString program;
     QStringList pages; // file addresses, in the order the windows open
     QStringList titles{u"Eins"_s, u"Zwei"_s, u"Drei"_s};
+    QString firstBefore;     // where the first window began, before it went on to pages[0]
+    QString handedMeanwhile; // handed over while the crash question is open
 
     TestSessionManager sessionManager;
     QString sessionManagerAddress;
@@ -148,18 +153,27 @@ class tst_sessionrestore_e2e : public QObject
         }
         if (archive.isEmpty() || !keys({u"windowfocus"_s, u"--sync"_s, archive}, display))
             return failed("no archive window");
-        QTest::qWait(500);
         // The tree has the focus; Home selects the root, where the new folder goes.
         // "&Modifizieren", "&Ordner", "&Hinzufügen": the new folder's name is being edited.
         if (!keys({u"key"_s, u"Home"_s}, display) ||
             !keys({u"key"_s, u"--delay"_s, u"120"_s, u"alt+m"_s, u"o"_s, u"h"_s}, display))
             return failed("keys to the archive window");
-        QTest::qWait(1000);
+        const qsizetype windows = sessionAddresses().size();
         if (!keys({u"key"_s, u"ctrl+a"_s}, display) ||
             !keys({u"type"_s, u"--delay"_s, u"30"_s, name}, display) ||
             !keys({u"key"_s, u"Return"_s}, display))
             return failed("typing the name");
-        QTest::qWait(1000);
+        // The program takes its input in order: once a key typed after these has opened
+        // a browser window (the session tells), the folder has its name. Then the
+        // archive window has the keyboard again.
+        if (!keys({u"windowfocus"_s, u"--sync"_s, frame}, display) || !keys({u"key"_s, u"F12"_s}, display))
+            return failed("keys to the frame after the name");
+        for (QDeadlineTimer opened(kWait); sessionAddresses().size() == windows; QTest::qWait(50)) {
+            if (opened.hasExpired())
+                return failed("no window after the name");
+        }
+        if (!keys({u"windowfocus"_s, u"--sync"_s, archive}, display))
+            return failed("archive window again");
         return true;
     }
     QByteArray archiveIndex() const
@@ -198,6 +212,18 @@ private Q_SLOTS:
                     title.toUtf8() + "</body></html>");
             pages << QUrl::fromLocalFile(path).toString();
         }
+        // The first window starts here and goes on to "Eins": its back list has this page.
+        const QString before = dir.filePath(u"vorher.html"_s);
+        QFile f(before);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html><head><title>Vorher</title></head><body onload=\"setTimeout(function() "
+                "{ location.href = 'eins.html'; }, 50)\">Vorher</body></html>");
+        firstBefore = QUrl::fromLocalFile(before).toString();
+        const QString fourth = dir.filePath(u"vier.html"_s);
+        QFile v(fourth);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("<html><head><title>Vier</title></head><body>Vier</body></html>");
+        handedMeanwhile = QUrl::fromLocalFile(fourth).toString();
     }
 
     // Each test starts with no session, so none of them meets the start-up question
@@ -218,7 +244,7 @@ private Q_SLOTS:
     {
         // Three windows in the running program: the first from its command line, the
         // others handed over by second starts.
-        QProcess* running = start({pages[0]});
+        QProcess* running = start({firstBefore});
         QVERIFY(running->waitForStarted(kWait));
         QTRY_COMPARE_WITH_TIMEOUT(sessionAddresses(), pages.mid(0, 1), kWait);
         for (const QString& page : pages.mid(1)) {
@@ -243,6 +269,9 @@ private Q_SLOTS:
         QString asked;
         QStringList buttons;
         bool answered = false;
+        // While the question is open, a further start hands over an address: it is
+        // told it will open, and it does once the question is answered.
+        QProcess* meanwhile = nullptr;
         QTimer watch;
         QDeadlineTimer giveUp(kWait);
         connect(&watch, &QTimer::timeout, this, [&] {
@@ -254,6 +283,10 @@ private Q_SLOTS:
                 return;
             }
             if (!box || !box->isVisible() || answered)
+                return;
+            if (!meanwhile)
+                meanwhile = start({handedMeanwhile});
+            if (meanwhile->state() != QProcess::NotRunning)
                 return;
             asked = box->windowTitle() + u'|' + box->text();
             for (QAbstractButton* b : box->buttons())
@@ -279,11 +312,82 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(web->LocationURL(), pages[i], kWait);
             QTRY_COMPARE_WITH_TIMEOUT(web->DocumentTitle(), titles[i], kWait);
         }
+        // The first window's back list came back with it.
+        const QWebEngineHistory* history =
+            static_cast<WebEngineView*>(frame->colBrowser()[0].second->brwWebBrowser())->page()->history();
+        QVERIFY(history->canGoBack());
+        QCOMPARE(history->backItem().url().toString(), firstBefore);
+        QCOMPARE(history->currentItem().url().toString(), pages[0]);
+
+        QVERIFY(meanwhile);
+        QCOMPARE(meanwhile->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(meanwhile->exitCode(), 0);
+        QTRY_COMPARE(frame->colBrowser().size(), 4);
+        QCOMPARE(frame->colBrowser().last().second->StartUrl(), handedMeanwhile);
+
         QVERIFY(frame->close());
         const std::optional<SessionData> ended = session();
         QVERIFY(ended);
         QVERIFY(!ended->running);
-        QCOMPARE(sessionAddresses(), pages);
+        QCOMPARE(sessionAddresses(), pages + QStringList{handedMeanwhile});
+    }
+
+    // Geometry no screen has, restored with the real engine in one start: every window
+    // comes out within the screen and shows its page, and so does the frame.
+    void hostileGeometryIsHeld()
+    {
+        struct Row
+        {
+            const char* name;
+            QRect twips;
+        };
+        const QList<Row> rows = {
+            {"huge", QRect(0, 0, 1'000'000, 1'000'000)},
+            {"beyond every limit", QRect(9'000'000, 9'000'000, 9'000'000, 9'000'000)},
+            {"negative", QRect(-5'000'000, -5'000'000, 6000, 4500)},
+            {"zero", QRect(0, 0, 0, 0)},
+            {"off the screen", QRect(200'000, 150'000, 6000, 4500)},
+        };
+        SessionData hostile;
+        hostile.restoreLastSession = true;
+        hostile.framePosition = QPoint(-1'000'000, 2'000'000);
+        for (const Row& r : rows) {
+            const QString path = dir.filePath(u"feind-%1.html"_s.arg(hostile.windows.size()));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("<html><head><title>") + r.name + "</title></head><body>x</body></html>");
+            hostile.windows << SessionWindow{QUrl::fromLocalFile(path).toString(), SessionWindow::Normal,
+                                             r.twips};
+        }
+        hostile.active = 0;
+        {
+            // The file holds them as they are: only reading holds them to the limits.
+            QFile f(dir.filePath(u"Sitzung.json"_s));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(hostile.toJson());
+        }
+
+        Platform platform;
+        AppGlobals app(platform);
+        app.loadResources();
+        app.setAppPath(dir.path());
+        app.createWebView = [](QWidget* parent) -> WebView* { return new WebEngineView(parent); };
+        std::unique_ptr<MDIForm1> frame(AppInit::Main(app, QString()));
+        QVERIFY(frame);
+        QCOMPARE(frame->colBrowser().size(), rows.size());
+        const QRect room = frame->screen()->availableGeometry();
+        QVERIFY2(room.contains(frame->geometry()),
+                 qPrintable(u"frame at %1,%2"_s.arg(frame->x()).arg(frame->y())));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            frmBrowser* w = frame->colBrowser()[i].second;
+            QTRY_VERIFY2_WITH_TIMEOUT(w->brwWebBrowser()->DocumentTitle() == QLatin1StringView(rows[i].name),
+                                      rows[i].name, kWait);
+            const QRect g = w->geometry();
+            QVERIFY2(g.x() >= 0 && g.y() >= 0 && g.right() < room.width() && g.bottom() < room.height(),
+                     rows[i].name);
+        }
+        QVERIFY(frame->close());
+        QVERIFY(QFile::remove(dir.filePath(u"Sitzung.json"_s))); // the later tests start afresh
     }
 
     // A logout or shutdown ends the program with a signal: that is no crash, and the
