@@ -90,6 +90,7 @@ void tst_handoffprotocol::reader_data()
     QTest::newRow("encoded") << encode(Kind::Open, QByteArray("x\0y", 3)) << complete
                              << QByteArray("x\0y", 3);
     QTest::newRow("empty payload") << header("TMRX", 1, 'R', 0) << complete << QByteArray();
+    QTest::newRow("refused") << header("TMRX", 1, 'X', 0) << complete << QByteArray();
     QTest::newRow("garbage first byte") << QByteArray("G") << malformed << QByteArray();
     QTest::newRow("http request") << QByteArray("GET / HTTP/1.0\r\n\r\n") << malformed << QByteArray();
     QTest::newRow("other version") << header("TMRX", 2, 'O', 0) << malformed << QByteArray();
