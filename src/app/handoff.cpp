@@ -249,10 +249,16 @@ void HandoffServer::openWaiting()
     // A window that opens may lock the frame (a page's own dialog): the rest waits for
     // the next unlock. One window a turn, so that the requests of a crowd of starts are
     // answered in between, not after every window has been built.
-    if (m_waiting.isEmpty() || !m_frame.app().AcceptHandoff)
+    // Claiming the clipboard runs events, in which the timer may come round again.
+    if (m_opening || m_waiting.isEmpty() || !m_frame.app().AcceptHandoff)
         return;
     const QString address = m_waiting.takeFirst();
     QPointer<HandoffServer> self(this);
+    m_opening = true;
+    const auto opened = qScopeGuard([this, self] {
+        if (self)
+            m_opening = false;
+    });
     // The sender's clipboard dies with the sender on X11 and Wayland; holding the same
     // text here keeps the address on the clipboard after the hand-off. (Claiming it runs
     // events, which is why it is not done while a request is being answered.)
@@ -264,8 +270,10 @@ void HandoffServer::openWaiting()
         return;
     }
     m_frame.NewBrowser(address); // empty: the home address
-    if (self)
+    if (self) {
+        m_opening = false;
         frameUnlocked();
+    }
 }
 
 void HandoffServer::answer(QLocalSocket* socket, Kind kind, const QByteArray& payload)

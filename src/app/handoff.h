@@ -88,6 +88,7 @@ private:
     QStringList m_waiting;
     QTimer m_opener;
     bool m_draining = false;
+    bool m_opening = false;
 };
 
 namespace Handoff {

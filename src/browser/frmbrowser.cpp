@@ -348,7 +348,7 @@ void frmBrowser::showTitle(const QString& title)
 {
     // The window system takes a caption apart character by character: a page title of
     // megabytes would hold the whole program for minutes. No caption shows more.
-    constexpr qsizetype kMaxCaption = 4096;
+    constexpr qsizetype kMaxCaption = 16384;
     QString shown = textutil::neutralTitle(title);
     if (shown.size() > kMaxCaption)
         shown.truncate(shown.at(kMaxCaption - 1).isHighSurrogate() ? kMaxCaption - 1 : kMaxCaption);
