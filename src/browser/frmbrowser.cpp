@@ -234,6 +234,11 @@ void frmBrowser::Form_Load()
         connect(m_web, &WebView::NewWindow2, this, &frmBrowser::brwWebBrowser_NewWindow2,
                 Qt::DirectConnection);
         connect(m_web, &WebView::NavigateComplete2, this, &frmBrowser::brwWebBrowser_NavigateComplete2);
+        connect(m_web, &WebView::NavigationRefused, this, [this](const QString& url) {
+            m_frame.message(
+                this, QMessageBox::Warning,
+                u"Diese Adresse gehört der Web-Engine selbst und wird nicht geöffnet:\n%1"_s.arg(url));
+        });
         ConfigureWebView();
         connectPageServices();
     }

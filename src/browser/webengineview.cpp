@@ -83,6 +83,12 @@ protected:
 
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
+        if (isMainFrame && addresstext::isEngineInternal(url)) {
+            // Also when a page, a script or a new window asks for one.
+            if (m_owner)
+                m_owner->refuse(url);
+            return false;
+        }
         if (isMainFrame && m_owner) {
             // A page the user goes to starts with a clean slate of dialogs.
             if (type == NavigationTypeLinkClicked || type == NavigationTypeTyped ||
@@ -90,7 +96,7 @@ protected:
                 m_dialogState = {};
             m_owner->beforeNavigate(url);
         }
-        return true; // never refused
+        return true;
     }
 
     // Without the program's dialogs a page's own dialogs are refused, never shown by
@@ -622,6 +628,12 @@ void WebEngineView::Navigate(const QString& url)
     if (text.isEmpty())
         return;
     const QUrl target = addresstext::toUrl(text);
+    // Refused before the engine sees it: it acts on some of its addresses as soon as it
+    // is asked to load them, before any navigation request.
+    if (addresstext::isEngineInternal(target)) {
+        refuse(target);
+        return;
+    }
     // A page without a document has none to stay in: a web or file address starts a
     // load. Said now, the text is in the window's next frame already and the load's
     // start repeats it without drawing the window once more while the page loads.
@@ -676,6 +688,13 @@ QWebEnginePage* WebEngineView::requestNewWindow()
         return nullptr;
     auto* target = qobject_cast<WebEngineView*>(request.ppDisp);
     return target ? target->page() : nullptr;
+}
+
+void WebEngineView::refuse(const QUrl& url)
+{
+    // Queued: the caller may be inside the engine, or building the window.
+    QMetaObject::invokeMethod(
+        this, [this, text = url.toDisplayString()] { Q_EMIT NavigationRefused(text); }, Qt::QueuedConnection);
 }
 
 void WebEngineView::beforeNavigate(const QUrl& url)
