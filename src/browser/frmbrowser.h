@@ -37,6 +37,9 @@ public:
     void LoadStartUrl();
     bool isLoaded() const { return m_loaded; }
     void Form_Activate();
+    // The focus in the address field with all of it selected, so that typing replaces
+    // it: Ctrl+L, F6 and the field's own Alt+A, wherever the focus was in the window.
+    void SelectAddress();
     void PubResize() { Form_Resize(); }
 
     QWidget* picAddress() const { return m_picAddress; }
@@ -111,6 +114,7 @@ private:
     QToolBar* m_tbToolBar = nullptr;
     QToolButton* m_driveButton = nullptr;
     QMenu* m_driveMenu = nullptr;
+    QAction* m_selectAddress = nullptr;
     QAction* m_sepAction = nullptr;
     QAction* m_progressAction = nullptr;
     QProgressBar* m_progress = nullptr;
