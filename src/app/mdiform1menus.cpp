@@ -376,7 +376,11 @@ void MDIForm1::setStatusChecks(bool on)
 
 void MDIForm1::setAppTitle(const QString& title)
 {
-    setWindowTitle(title);
+    m_ownCaption = title;
+    if (tabbedView())
+        updateTabCaption();
+    else
+        setWindowTitle(title);
     item(u"mn_Tamarex"_s)->setText(u"&Info über "_s + title);
 }
 

@@ -535,7 +535,12 @@ bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
 
 void frmBrowser::brwWebBrowser_StatusTextChange(const QString& text)
 {
-    m_frame.setStatusText(text);
+    m_statusText = text;
+    // A window behind another one does not write over what the front one says; it is
+    // shown when its window comes to the front.
+    const QMdiSubWindow* front = mdiArea() ? mdiArea()->currentSubWindow() : nullptr;
+    if (!front || front == this)
+        m_frame.setStatusText(text);
 }
 
 void frmBrowser::brwWebBrowser_TitleChange(const QString&)
