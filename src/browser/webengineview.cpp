@@ -257,9 +257,11 @@ public:
         setFocusProxy(m_view);
         for (QWidget* child : m_view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             nameChild(child);
-        setWindowTitle(textutil::neutralTitle(page->title()));
-        connect(page, &QWebEnginePage::titleChanged, this,
-                [this](const QString& title) { setWindowTitle(textutil::neutralTitle(title)); });
+        // A "[*]" of the page's is text, not the window's mark for changes.
+        setWindowTitle(textutil::literalCaption(textutil::neutralTitle(page->title())));
+        connect(page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
+            setWindowTitle(textutil::literalCaption(textutil::neutralTitle(title)));
+        });
         auto* leave = new QAction(this);
         leave->setObjectName(u"VollbildEnde"_s);
         leave->setShortcut(QKeySequence(Qt::Key_Escape));
