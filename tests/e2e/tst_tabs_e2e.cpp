@@ -12,8 +12,10 @@
 #include "support/xdotool.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPainter>
 #include <QProcess>
@@ -232,6 +234,19 @@ private Q_SLOTS:
             const QString why = drawnAs(shot, text & tab, bar->tabText(i), bar->font());
             QVERIFY2(why.isEmpty(), qPrintable(bar->tabText(i) + u": "_s + why));
         }
+
+        // The keys of other browsers: Ctrl+PgUp and Ctrl+PgDn go through the tabs, the
+        // caption with them; Ctrl+L selects the address to type over.
+        QVERIFY(xdotool({u"key"_s, u"ctrl+Prior"_s}));
+        QTRY_COMPARE_WITH_TIMEOUT(frame->activeBrowser(), window(1), kWait);
+        QCOMPARE(bar->currentIndex(), 0);
+        QCOMPARE(frame->windowTitle(), fx->app.AppTitle + u" - ["_s + kTitleA + u']');
+        QVERIFY(xdotool({u"key"_s, u"ctrl+Next"_s}));
+        QTRY_COMPARE_WITH_TIMEOUT(frame->activeBrowser(), window(2), kWait);
+        QVERIFY(xdotool({u"key"_s, u"ctrl+l"_s}));
+        QLineEdit* address = window(2)->cboAddress()->lineEdit();
+        QTRY_COMPARE_WITH_TIMEOUT(address->selectedText(), url(u"/b"_s), kWait);
+        QVERIFY(address->hasFocus());
 
         // A click on the first tab brings its page to the front.
         QVERIFY(click(bar->mapToGlobal(bar->tabRect(0).center())));
