@@ -425,7 +425,8 @@ private Q_SLOTS:
             start(address);
         } else {
             start(url(u"/l"_s));
-            QTRY_VERIFY_WITH_TIMEOUT(idle(window(1)), kWait);
+            // Idle alone can come before a slow engine has started the load.
+            QTRY_VERIFY_WITH_TIMEOUT(idle(window(1)) && window(1)->windowTitle() == u"Verweise", kWait);
             frame->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(frame.get()));
             if (path == u"typed") {
