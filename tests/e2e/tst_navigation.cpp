@@ -455,9 +455,11 @@ private Q_SLOTS:
             QCOMPARE(box.text, u"Diese Adresse gehört der Web-Engine selbst und wird nicht geöffnet:\n"_s +
                                    addresstext::toUrl(address).toDisplayString());
         }
-        // Still running: every window answers and none shows the address.
+        // Still running: every window answers and none shows the address. A window that
+        // was refused its first address has nothing in its Back list: settled is all
+        // there is to wait for.
         for (const auto& [key, w] : frame->colBrowser()) {
-            QTRY_VERIFY_WITH_TIMEOUT(idle(w), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!w->brwWebBrowser()->Busy() && !w->timerActive(), kWait);
             QVERIFY2(!addresstext::isEngineInternal(QUrl(w->brwWebBrowser()->LocationURL())),
                      qPrintable(w->brwWebBrowser()->LocationURL()));
             QVERIFY(!w->windowTitle().contains(u"chrome"_s, Qt::CaseInsensitive));
