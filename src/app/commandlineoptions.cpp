@@ -10,9 +10,16 @@ namespace CommandLineOptions {
 
 Parsed parse(const QStringList& arguments)
 {
-    if (arguments.size() < 2 || !arguments.at(1).startsWith(u"--"_s))
+    if (arguments.size() < 2)
         return {};
     const QString& first = arguments.at(1);
+    // The short forms every program knows; no address is spelled like them.
+    if (first == u"-h"_s)
+        return {Request::Help, first};
+    if (first == u"-v"_s || first == u"-V"_s)
+        return {Request::Version, first};
+    if (!first.startsWith(u"--"_s))
+        return {};
     if (first == u"--help"_s)
         return {Request::Help, first};
     if (first == u"--version"_s)
@@ -23,13 +30,13 @@ Parsed parse(const QStringList& arguments)
 QString usageText()
 {
     return u"Aufruf: tamarex [ADRESSE]\n"
-           u"        tamarex --help | --version\n"
+           u"        tamarex -h | --help | -v | -V | --version\n"
            u"\n"
            u"Öffnet ADRESSE, die ganze Befehlszeile (Webadresse oder Datei), in einem neuen\n"
            u"Browserfenster; läuft Tamarex schon, öffnet das laufende Programm sie.\n"
            u"\n"
-           u"  --help     diese Hilfe zeigen\n"
-           u"  --version  die Version zeigen\n"
+           u"  -h, --help         diese Hilfe zeigen\n"
+           u"  -v, -V, --version  die Version zeigen\n"
            u"\n"
            u"Einstellungen (Pref.mbp), Archiv (Book.bkm, <n>.bkm), Sitzung (Sitzung.json)\n"
            u"und Lizenz.txt liegen in ~/.local/share/Tamarex; nur eine tragbare Kopie\n"

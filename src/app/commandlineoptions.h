@@ -3,11 +3,12 @@
 // engine, no file and no hand-off socket. QtCore only.
 //
 // The whole command line is one address, and an address never begins with "--".
-// So the first argument decides: "--help" or "--version" there prints the usage or
-// the version and ends with status 0, whatever follows; any other first argument
-// beginning with "--" is an unknown option (message and usage on stderr, status 2);
-// every other command line is the address, taken exactly as before. The toolkit's own
-// options keep working in their documented one-dash form (-platform, -style, ...).
+// So the first argument decides: "--help" or "--version" there (or their short forms
+// "-h", and "-v" or "-V") prints the usage or the version and ends with status 0,
+// whatever follows; any other first argument beginning with "--" is an unknown option
+// (message and usage on stderr, status 2); every other command line is the address,
+// taken exactly as before. The toolkit's own options keep working in their documented
+// one-dash form (-platform, -style, ...).
 
 #include <QString>
 #include <QStringList>

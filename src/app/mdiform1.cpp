@@ -8,6 +8,7 @@
 #include "core/twips.h"
 #include "frame/appglobals.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
@@ -36,11 +37,35 @@ MDIForm1::MDIForm1(AppGlobals& app, QWidget* parent) : QMainWindow(parent), m_ap
     m_mdiArea->setTabsMovable(true);
     m_mdiArea->setDocumentMode(true);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        // The area takes its first tab for the one closed; the neighbour takes its place,
+        // as in other browsers.
+        if (m_closingNeighbour && w && w != m_closingNeighbour && m_closingNeighbour->isVisible()) {
+            m_mdiArea->setActiveSubWindow(m_closingNeighbour);
+            return;
+        }
         updateCoveredWindows();
-        if (auto* b = qobject_cast<frmBrowser*>(w))
+        updateTabCaption();
+        if (auto* b = qobject_cast<frmBrowser*>(w)) {
             b->Form_Activate();
+            // The status text follows the window in front (a link hovered in the one
+            // before is no longer under the pointer).
+            setStatusText(b->StatusText());
+        }
     });
     buildMenus();
+    // Beside the menus: what a person knows from other browsers' tabs.
+    const std::pair<const char*, QKeySequence> neighbours[] = {
+        {"RegisterkarteVor", QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+        {"RegisterkarteZurueck", QKeySequence(Qt::CTRL | Qt::Key_PageUp)}};
+    for (const auto& [name, keys] : neighbours) {
+        const bool next = keys[0].key() == Qt::Key_PageDown;
+        auto* a = new QAction(next ? u"Nächstes Fenster"_s : u"Voriges Fenster"_s, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, next] { activateNeighbour(next ? 1 : -1); });
+        addAction(a);
+    }
     buildStatusBar();
     m_session = new SessionKeeper(*this);
     Form_Load();
@@ -213,6 +238,10 @@ frmBrowser* MDIForm1::CreateBrowser(const QString& startUrl)
     const QString key = QString::number(m_browserSeq);
     m_colBrowser.append({key, QPointer<frmBrowser>(w)});
     w->setBrowserNr(m_browserSeq);
+    connect(w, &QWidget::windowTitleChanged, this, [this, w] {
+        if (w == m_mdiArea->currentSubWindow())
+            updateTabCaption();
+    });
     updateWindowCommandsEnabled();
     applyArrangement();
     if (m_session)
@@ -258,6 +287,31 @@ void MDIForm1::updateCoveredPages()
 
 void MDIForm1::browserUnloaded(frmBrowser* window)
 {
+    if (tabbedView() && window == m_mdiArea->currentSubWindow()) {
+        // The tab to its right, or to its left at the end. The area's list follows
+        // the tabs as they are moved.
+        const QList<QMdiSubWindow*> order = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+        const qsizetype i = order.indexOf(window);
+        if (i >= 0 && order.size() > 1) {
+            m_closingNeighbour = order.at(i + 1 < order.size() ? i + 1 : i - 1);
+            // After a tab was moved the area may choose none at all: once the closed
+            // one is gone, the neighbour is made sure of.
+            connect(
+                window, &QObject::destroyed, this,
+                [this] {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            QMdiSubWindow* n = m_closingNeighbour;
+                            m_closingNeighbour = nullptr;
+                            if (n && n->isVisible() && m_mdiArea->currentSubWindow() != n)
+                                m_mdiArea->setActiveSubWindow(n);
+                        },
+                        Qt::QueuedConnection);
+                },
+                Qt::SingleShotConnection);
+        }
+    }
     --m_browserCount;
     setStatusText(QString());
     const QString key = QString::number(window->BrowserNr());
@@ -332,8 +386,17 @@ void MDIForm1::setTabbedView(bool on)
         if (auto* tabs = m_mdiArea->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
             tabs->setObjectName(u"tabBrowser"_s);
             tabs->setAccessibleName(u"Registerkarten"_s);
+            // Many tabs shrink to a short part of their title; those that still do not
+            // fit are reached with the bar's arrows.
+            tabs->setElideMode(Qt::ElideRight);
+            tabs->setUsesScrollButtons(true);
         }
+        // The windows have left their maximised state: the caption is the frame's own.
+        m_ownCaption = windowTitle();
+        updateTabCaption();
     } else if (changed) {
+        // The frame's own caption, for a window maximised again to add its own to.
+        setWindowTitle(m_ownCaption);
         // The area shows every window normal again; the active one is maximised as
         // it was before, or the chosen arrangement takes in the windows opened as tabs.
         m_mdiArea->setViewMode(QMdiArea::SubWindowView);
@@ -346,6 +409,31 @@ void MDIForm1::setTabbedView(bool on)
     setCheckedWithTwin(item(u"mn_Registerkarten"_s), on);
     if (changed)
         Q_EMIT tabbedViewChanged(on);
+}
+
+void MDIForm1::updateTabCaption()
+{
+    if (!tabbedView())
+        return;
+    // Built as over a maximised window; the tab's caption keeps its literal marks.
+    const QMdiSubWindow* current = m_mdiArea->currentSubWindow();
+    const QString tab = current ? current->windowTitle() : QString();
+    if (tab.isEmpty())
+        setWindowTitle(m_ownCaption);
+    else if (m_ownCaption.isEmpty())
+        setWindowTitle(tab);
+    else
+        setWindowTitle(u"%1 - [%2]"_s.arg(m_ownCaption, tab));
+}
+
+void MDIForm1::activateNeighbour(int step)
+{
+    const QList<QMdiSubWindow*> order = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    if (order.size() < 2)
+        return;
+    const qsizetype i = order.indexOf(m_mdiArea->currentSubWindow());
+    const qsizetype n = order.size();
+    m_mdiArea->setActiveSubWindow(order.at(((i < 0 ? 0 : i) + step + n) % n));
 }
 
 void MDIForm1::mn_Exit_Click()

@@ -24,6 +24,7 @@ class frmBrowser;
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QMimeData;
 class QPoint;
@@ -85,6 +86,9 @@ public:
     // The check item "&Registerkarten" follows; tile and cascade leave tab view.
     bool tabbedView() const;
     void setTabbedView(bool on);
+    // Ctrl+PgDn / Ctrl+PgUp: the next or the previous window (in tab view the tab to
+    // the right or left), round at the ends.
+    void activateNeighbour(int step);
 
     QMdiArea* mdiArea() const { return m_mdiArea; }
     // Keeps AppSession up to date with the open windows and reopens a session's windows.
@@ -224,8 +228,16 @@ private:
     bool m_historyOpen = false;
     bool m_archiveOpen = false;
     bool m_unloaded = false;
+    // In tab view the frame is called by its own caption and the current tab's, as over
+    // a maximised window.
+    void updateTabCaption();
+
     // Whether the active window was maximised when tab view began.
     bool m_maximizedBeforeTabs = false;
+    // The frame's own caption while tab view adds the current tab's to it.
+    QString m_ownCaption;
+    // The tab beside the active one as it closes: the one that takes its place.
+    QPointer<QMdiSubWindow> m_closingNeighbour;
     QHash<QString, QAction*> m_items;  // every menu item and submenu action by name
     QHash<QAction*, QAction*> m_twins; // main-menu item -> its context twin
     QList<QAction*> m_needWindow;      // enabled only while a browser window is open, twins included

@@ -390,7 +390,11 @@ void MDIForm1::setLastSessionKept(bool kept)
 
 void MDIForm1::setAppTitle(const QString& title)
 {
-    setWindowTitle(title);
+    m_ownCaption = title;
+    if (tabbedView())
+        updateTabCaption();
+    else
+        setWindowTitle(title);
     item(u"mn_Tamarex"_s)->setText(u"&Info über "_s + title);
 }
 

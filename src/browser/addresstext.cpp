@@ -35,4 +35,31 @@ bool isScript(const QString& text)
     return QStringView(t).sliced(begin, end - begin).startsWith(u"javascript:", Qt::CaseInsensitive);
 }
 
+bool isEngineInternal(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"view-source") {
+        // What it shows is loaded like any address.
+        const QUrl inner(url.path(QUrl::FullyEncoded), QUrl::StrictMode);
+        return !inner.isValid() || isEngineInternal(inner);
+    }
+    if (scheme == u"about") {
+        const QString page = url.path().toLower();
+        return page != u"blank" && page != u"srcdoc";
+    }
+    if (scheme == u"chrome") {
+        // Named by the host alone, as the engine names its pages; any other spelling
+        // (no host, a port, a user) is not one of them.
+        static const QStringList shown = {u"gpu"_s,
+                                          u"qt"_s,
+                                          u"sandbox"_s,
+                                          u"accessibility"_s,
+                                          u"media-internals"_s,
+                                          u"process-internals"_s,
+                                          u"webrtc-internals"_s};
+        return !shown.contains(url.host().toLower()) || url.port() != -1 || !url.userInfo().isEmpty();
+    }
+    return scheme.startsWith(u"chrome") || scheme == u"devtools";
+}
+
 } // namespace addresstext

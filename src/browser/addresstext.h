@@ -16,4 +16,11 @@ QUrl toUrl(const QString& text);
 // spaces and control characters, tabs and line breaks anywhere do not hide it).
 bool isScript(const QString& text);
 
+// True for an address the web engine keeps for itself: its debug addresses crash, hang
+// or end the engine or the whole program ("chrome://gpucrash", "…/uithreadhang"), and
+// new ones come with every engine version. So its whole scheme (and its other internal
+// schemes, "about:" but for its blank page, a source view of any of them) is refused,
+// except for a few pages that only show information.
+bool isEngineInternal(const QUrl& url);
+
 } // namespace addresstext

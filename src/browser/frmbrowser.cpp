@@ -192,6 +192,16 @@ void frmBrowser::buildControls()
     m_lblAddress->setBuddy(m_cboAddress);
     m_cboAddress->lineEdit()->installEventFilter(this);
     m_cboAddress->installEventFilter(this);
+    // The label's mnemonic would only select the text when the focus comes from
+    // elsewhere: every key for the address field does the same.
+    m_lblAddress->installEventFilter(this);
+    // Its keys count in this window only: the frame's window holds every browser window.
+    m_selectAddress = new QAction(u"Adresse auswählen"_s, this);
+    m_selectAddress->setObjectName(u"AdresseAuswaehlen"_s);
+    m_selectAddress->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_F6)});
+    m_selectAddress->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_selectAddress, &QAction::triggered, this, &frmBrowser::SelectAddress);
+    addAction(m_selectAddress);
     m_cboAddress->setAcceptDrops(true);
     m_cboAddress->lineEdit()->setAcceptDrops(true);
 }
@@ -234,6 +244,11 @@ void frmBrowser::Form_Load()
         connect(m_web, &WebView::NewWindow2, this, &frmBrowser::brwWebBrowser_NewWindow2,
                 Qt::DirectConnection);
         connect(m_web, &WebView::NavigateComplete2, this, &frmBrowser::brwWebBrowser_NavigateComplete2);
+        connect(m_web, &WebView::NavigationRefused, this, [this](const QString& url) {
+            m_frame.message(
+                this, QMessageBox::Warning,
+                u"Diese Adresse gehört der Web-Engine selbst und wird nicht geöffnet:\n%1"_s.arg(url));
+        });
         ConfigureWebView();
         connectPageServices();
     }
@@ -464,8 +479,20 @@ void frmBrowser::GoToAddress()
     m_cboAddress->update();
 }
 
+void frmBrowser::SelectAddress()
+{
+    if (m_picAddress->isHidden())
+        return;
+    m_cboAddress->setFocus(Qt::ShortcutFocusReason);
+    m_cboAddress->lineEdit()->selectAll();
+}
+
 bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_lblAddress && event->type() == QEvent::Shortcut) {
+        SelectAddress();
+        return true;
+    }
     if (m_cboAddress && (watched == m_cboAddress->lineEdit() || watched == m_cboAddress)) {
         switch (event->type()) {
         case QEvent::KeyPress: {
@@ -514,7 +541,12 @@ bool frmBrowser::eventFilter(QObject* watched, QEvent* event)
 
 void frmBrowser::brwWebBrowser_StatusTextChange(const QString& text)
 {
-    m_frame.setStatusText(text);
+    m_statusText = text;
+    // A window behind another one does not write over what the front one says; it is
+    // shown when its window comes to the front.
+    const QMdiSubWindow* front = mdiArea() ? mdiArea()->currentSubWindow() : nullptr;
+    if (!front || front == this)
+        m_frame.setStatusText(text);
 }
 
 void frmBrowser::brwWebBrowser_TitleChange(const QString&)
@@ -562,6 +594,10 @@ void frmBrowser::brwWebBrowser_NavigateComplete2(const QString& url)
         m_cboAddress->removeItem(found);
     m_cboAddress->insertItem(0, current);
     m_cboAddress->setCurrentIndex(0);
+    // The field with the focus (a new window's) shows the address selected: what the
+    // user types then replaces it.
+    if (m_cboAddress->lineEdit()->hasFocus())
+        m_cboAddress->lineEdit()->selectAll();
 
     const QString name = m_web->LocationName();
     const QString recordedUrl = url.endsWith(name) ? current : url;

@@ -37,6 +37,12 @@ public:
     void LoadStartUrl();
     bool isLoaded() const { return m_loaded; }
     void Form_Activate();
+    // The focus in the address field with all of it selected, so that typing replaces
+    // it: Ctrl+L, F6 and the field's own Alt+A, wherever the focus was in the window.
+    void SelectAddress();
+    // The last status text of this window's page (a hovered link, the loading texts): the
+    // frame shows the one of the window in front.
+    QString StatusText() const { return m_statusText; }
     void PubResize() { Form_Resize(); }
 
     QWidget* picAddress() const { return m_picAddress; }
@@ -100,6 +106,7 @@ private:
 
     Frame& m_frame;
     QString m_startUrl;
+    QString m_statusText;
     qint32 m_browserNr = 0;
     bool m_loaded = false;
     bool m_startLoaded = false;
@@ -111,6 +118,7 @@ private:
     QToolBar* m_tbToolBar = nullptr;
     QToolButton* m_driveButton = nullptr;
     QMenu* m_driveMenu = nullptr;
+    QAction* m_selectAddress = nullptr;
     QAction* m_sepAction = nullptr;
     QAction* m_progressAction = nullptr;
     QProgressBar* m_progress = nullptr;

@@ -84,6 +84,12 @@ protected:
 
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
+        if (isMainFrame && addresstext::isEngineInternal(url)) {
+            // Also when a page, a script or a new window asks for one.
+            if (m_owner)
+                m_owner->refuse(url);
+            return false;
+        }
         if (isMainFrame && m_owner) {
             // A page the user goes to starts with a clean slate of dialogs.
             if (type == NavigationTypeLinkClicked || type == NavigationTypeTyped ||
@@ -91,7 +97,7 @@ protected:
                 m_dialogState = {};
             m_owner->beforeNavigate(url);
         }
-        return true; // never refused
+        return true;
     }
 
     // Without the program's dialogs a page's own dialogs are refused, never shown by
@@ -252,9 +258,11 @@ public:
         setFocusProxy(m_view);
         for (QWidget* child : m_view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             nameChild(child);
-        setWindowTitle(textutil::neutralTitle(page->title()));
-        connect(page, &QWebEnginePage::titleChanged, this,
-                [this](const QString& title) { setWindowTitle(textutil::neutralTitle(title)); });
+        // A "[*]" of the page's is text, not the window's mark for changes.
+        setWindowTitle(textutil::literalCaption(textutil::neutralTitle(page->title())));
+        connect(page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
+            setWindowTitle(textutil::literalCaption(textutil::neutralTitle(title)));
+        });
         auto* leave = new QAction(this);
         leave->setObjectName(u"VollbildEnde"_s);
         leave->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -623,6 +631,12 @@ void WebEngineView::Navigate(const QString& url)
     if (text.isEmpty())
         return;
     const QUrl target = addresstext::toUrl(text);
+    // Refused before the engine sees it: it acts on some of its addresses as soon as it
+    // is asked to load them, before any navigation request.
+    if (addresstext::isEngineInternal(target)) {
+        refuse(target);
+        return;
+    }
     // A page without a document has none to stay in: a web or file address starts a
     // load. Said now, the text is in the window's next frame already and the load's
     // start repeats it without drawing the window once more while the page loads.
@@ -699,6 +713,13 @@ QWebEnginePage* WebEngineView::requestNewWindow()
         return nullptr;
     auto* target = qobject_cast<WebEngineView*>(request.ppDisp);
     return target ? target->page() : nullptr;
+}
+
+void WebEngineView::refuse(const QUrl& url)
+{
+    // Queued: the caller may be inside the engine, or building the window.
+    QMetaObject::invokeMethod(
+        this, [this, text = url.toDisplayString()] { Q_EMIT NavigationRefused(text); }, Qt::QueuedConnection);
 }
 
 void WebEngineView::beforeNavigate(const QUrl& url)

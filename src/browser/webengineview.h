@@ -69,6 +69,8 @@ public:
     // show it, or nullptr to refuse.
     QWebEnginePage* requestNewWindow();
     void beforeNavigate(const QUrl& url);
+    // An address of the engine's own, not loaded: NavigationRefused.
+    void refuse(const QUrl& url);
 
     // German text for a certificate error, for the message that names the host.
     static QString certificateText(int type);

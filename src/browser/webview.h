@@ -88,6 +88,9 @@ Q_SIGNALS:
     void BeforeNavigate2(const QString& url, bool* cancel);
     // A page asks for a new window (connect directly: the answer is read on return).
     void NewWindow2(NewWindowRequest* request);
+    // An address of the web engine's own was refused, never loaded (it could crash or
+    // hang the program): told once the call that asked has returned.
+    void NavigationRefused(const QString& url);
     // A main-frame navigation has finished loading.
     void NavigateComplete2(const QString& url);
     // Find results: the current match (1-based, 0 for none) and the number of matches.

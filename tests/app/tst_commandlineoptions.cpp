@@ -67,7 +67,13 @@ void tst_commandlineoptions::parse_data()
         << QStringList{u"https://example.org/"_s, u"--help"_s} << Request::Start << QString();
     QTest::newRow("empty first argument")
         << QStringList{QString(), u"--help"_s} << Request::Start << QString();
-    QTest::newRow("one dash is an address") << QStringList{u"-h"_s} << Request::Start << QString();
+    QTest::newRow("short help") << QStringList{u"-h"_s} << Request::Help << u"-h"_s;
+    QTest::newRow("short version") << QStringList{u"-v"_s} << Request::Version << u"-v"_s;
+    QTest::newRow("short version, capital") << QStringList{u"-V"_s, u"x"_s} << Request::Version << u"-V"_s;
+    QTest::newRow("other word with one dash is an address")
+        << QStringList{u"-hilfe"_s} << Request::Start << QString();
+    QTest::newRow("short help after an address")
+        << QStringList{u"https://example.org/"_s, u"-h"_s} << Request::Start << QString();
     QTest::newRow("toolkit option first")
         << QStringList{u"-platform"_s, u"offscreen"_s, u"--help"_s} << Request::Start << QString();
     QTest::newRow("unknown") << QStringList{u"--bogus"_s, u"x"_s} << Request::UnknownOption << u"--bogus"_s;
@@ -95,8 +101,9 @@ void tst_commandlineoptions::texts()
     QCOMPARE(CommandLineOptions::versionText(), u"Tamarex " TAMAREX_PROJECT_VERSION "\n"_s);
 
     const QString usage = CommandLineOptions::usageText();
-    for (const QString& part : {u"tamarex [ADRESSE]"_s, u"--help"_s, u"--version"_s, u"Pref.mbp"_s,
-                                u"Book.bkm"_s, u"<n>.bkm"_s, u"Lizenz.txt"_s, u"~/.local/share/Tamarex"_s})
+    for (const QString& part :
+         {u"tamarex [ADRESSE]"_s, u"-h, --help"_s, u"-v, -V, --version"_s, u"Pref.mbp"_s, u"Book.bkm"_s,
+          u"<n>.bkm"_s, u"Lizenz.txt"_s, u"~/.local/share/Tamarex"_s})
         QVERIFY2(usage.contains(part), qPrintable(part));
     QVERIFY(usage.endsWith(u'\n'));
     // Readable in a terminal of the usual width.
@@ -117,6 +124,9 @@ void tst_commandlineoptions::program_data()
                              << QString();
     QTest::newRow("help with an address")
         << QStringList{u"--help"_s, u"https://example.org/"_s} << 0 << usage << QString();
+    QTest::newRow("short help") << QStringList{u"-h"_s} << 0 << usage << QString();
+    QTest::newRow("short version") << QStringList{u"-V"_s} << 0 << u"Tamarex " TAMAREX_PROJECT_VERSION "\n"_s
+                                   << QString();
     QTest::newRow("unknown option") << QStringList{u"--bogus"_s} << 2 << QString()
                                     << u"tamarex: unbekannte Option „--bogus“\n\nAufruf: tamarex"_s;
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMimeData>
 #include <QStatusBar>
@@ -97,6 +98,52 @@ private Q_SLOTS:
         QTRY_COMPARE(state(), after);
         // Every menu has closed again.
         QVERIFY(!QApplication::activePopupWidget());
+    }
+
+    // The keys for the address field put the focus there with the whole address
+    // selected, from the page or from inside the field alike, so that typing replaces
+    // it; a new window (F12) shows its start address that way.
+    void addressKeysSelectTheAddress_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("fromPage"); // else from the field, the caret at its end
+        for (const char* k : {"Ctrl+L", "F6", "Alt+A"}) {
+            QTest::newRow(qPrintable(QString::fromLatin1(k) + u" from the page"_s))
+                << QString::fromLatin1(k) << true;
+            QTest::newRow(qPrintable(QString::fromLatin1(k) + u" in the field"_s))
+                << QString::fromLatin1(k) << false;
+        }
+        QTest::newRow("F12, the new window's start address") << u"F12"_s << false;
+    }
+    void addressKeysSelectTheAddress()
+    {
+        QFETCH(QString, keys);
+        QFETCH(bool, fromPage);
+        f->open(u"http://w1.test/"_s, u"Eins"_s);
+        f->open(u"http://w2.test/seite"_s, u"Zwei"_s);
+        frmBrowser* b = frame->activeBrowser();
+        QWidget* page = b->brwWebBrowser();
+        page->setFocusPolicy(Qt::StrongFocus); // as the engine's page takes the focus
+        QLineEdit* edit = b->cboAddress()->lineEdit();
+        QWidget* start = fromPage ? page : static_cast<QWidget*>(edit);
+        start->setFocus();
+        QTRY_VERIFY(start->hasFocus());
+        edit->end(false);
+
+        windowinput::type(frame, QKeySequence(keys));
+        if (keys == u"F12") {
+            QTRY_COMPARE(frame->BrowserCount(), qint16(3));
+            b = frame->activeBrowser();
+            edit = b->cboAddress()->lineEdit();
+            QTRY_VERIFY(edit->hasFocus());
+            fx->lastView()->finishPending(u"Start"_s);
+        }
+        QVERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY(edit->hasFocus());
+        QVERIFY(!edit->text().isEmpty());
+        QCOMPARE(edit->selectedText(), edit->text());
+        windowinput::typeText(windowinput::windowOf(frame), u"x"_s);
+        QCOMPARE(b->cboAddress()->currentText(), u"x"_s);
     }
 
     // The archive command places the archive window at 650 twips from the frame's

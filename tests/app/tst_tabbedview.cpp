@@ -3,18 +3,25 @@
 // and the frame's commands, which mean the same in both views.
 
 #include "app/handoff.h"
+#include "app/handoffprotocol.h"
 #include "app/mdiform1.h"
+#include "core/textutil.h"
 #include "support/browserlayout.h"
 #include "support/framefixture.h"
 #include "support/menuitems.h"
 #include "support/windowinput.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QToolButton>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -114,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(changed.at(0).at(0).toBool(), true);
         verifyTabs();
         QCOMPARE(shown(), u"1 Erste normal | 2 Zweite & Dritte normal | 3* Dritte max"
-                          " | tabs: Erste, Zweite & Dritte, Dritte* | frame: "_s);
+                          " | tabs: Erste, Zweite & Dritte, Dritte* | frame: Dritte"_s);
         QVERIFY(!QApplication::activePopupWidget());
 
         windowinput::type(frame, QKeySequence(u"Alt+F, R"_s));
@@ -146,7 +153,7 @@ private Q_SLOTS:
         f->open(u"http://a.test/"_s, u"Erste"_s);
         f->open(u"http://b.test/"_s, u"Zweite"_s);
         verifyTabs();
-        QCOMPARE(shown(), u"1 Erste normal | 2* Zweite max | tabs: Erste, Zweite* | frame: "_s);
+        QCOMPARE(shown(), u"1 Erste normal | 2* Zweite max | tabs: Erste, Zweite* | frame: Zweite"_s);
 
         windowinput::type(frame, QKeySequence(u"Alt+F, R"_s));
         QTRY_VERIFY(!frame->tabbedView());
@@ -172,20 +179,20 @@ private Q_SLOTS:
         QTRY_COMPARE(frame->activeBrowser(), frame->browserByKey(u"1"_s));
         verifyTabs();
         QCOMPARE(shown(), u"1* Erste max | 2 Zweite & Dritte normal | 3 Dritte normal"
-                          " | tabs: Erste*, Zweite & Dritte, Dritte | frame: "_s);
+                          " | tabs: Erste*, Zweite & Dritte, Dritte | frame: Erste"_s);
 
         // The close button of a tab that is not selected.
         clickTab(bar->tabButton(1, QTabBar::RightSide)->geometry());
         QTRY_COMPARE(browserKeys(*frame), (QStringList{u"1"_s, u"3"_s}));
         QCOMPARE(frame->BrowserCount(), qint16(2));
         verifyTabs();
-        QCOMPARE(shown(), u"1* Erste max | 3 Dritte normal | tabs: Erste*, Dritte | frame: "_s);
+        QCOMPARE(shown(), u"1* Erste max | 3 Dritte normal | tabs: Erste*, Dritte | frame: Erste"_s);
 
         // The selected tab's: the other window comes to the front.
         clickTab(bar->tabButton(0, QTabBar::RightSide)->geometry());
         QTRY_COMPARE(browserKeys(*frame), QStringList{u"3"_s});
         verifyTabs();
-        QCOMPARE(shown(), u"3* Dritte max | tabs: Dritte* | frame: "_s);
+        QCOMPARE(shown(), u"3* Dritte max | tabs: Dritte* | frame: Dritte"_s);
 
         // A caption that changes is on its tab at once.
         f->view(frame->activeBrowser())->finishLoading(u"http://d.test/"_s, u"Vierte"_s);
@@ -251,8 +258,8 @@ private Q_SLOTS:
 
         windowinput::type(frame, QKeySequence(u"Alt+F, R"_s));
         QTRY_VERIFY(frame->tabbedView());
-        // The frame keeps its own caption over the tabs.
-        QCOMPARE(frame->windowTitle(), fx->app.AppTitle);
+        // The frame's caption names the current tab, as over a maximised window.
+        QCOMPARE(frame->windowTitle(), fx->app.AppTitle + u" - [Dritte]"_s);
         if (before.endsWith(u"tab 1"))
             clickTab(tabs()->tabRect(0));
         if (openAsTab) {
@@ -302,6 +309,182 @@ private Q_SLOTS:
             QVERIFY(frame->mdiArea()->viewport()->rect().contains(active->geometry()));
             QVERIFY(active->brwWebBrowser()->height() > 100 && active->brwWebBrowser()->width() > 300);
         }
+    }
+
+    // In tab view the frame is called by its caption and the current tab's, as over a
+    // maximised window; a running program is still found by its caption.
+    void captionNamesTheCurrentTab()
+    {
+        frame->setAppTitle(fx->app.AppTitle);
+        openThree();
+        frame->setTabbedView(true);
+        const QString app = fx->app.AppTitle;
+        QCOMPARE(frame->windowTitle(), app + u" - [Dritte]"_s);
+
+        clickTab(tabs()->tabRect(0));
+        QTRY_COMPARE(frame->windowTitle(), app + u" - [Erste]"_s);
+        // Its marks are text, as on the tab.
+        f->view(frame->activeBrowser())->finishLoading(u"http://a.test/2"_s, u"Neu [*] hier"_s);
+        QCOMPARE(textutil::shownCaption(frame->windowTitle()), app + u" - [Neu [*] hier]"_s);
+        const QStringList captions{textutil::shownCaption(frame->windowTitle())};
+        const QString found = HandoffProtocol::FindAppWindow(app, captions);
+        QCOMPARE(found, captions.first());
+        QVERIFY(HandoffProtocol::findWindowExact(found, captions));
+
+        // The last tab closed, and back to windows: the frame's own caption.
+        windowinput::type(frame, QKeySequence(u"Alt+F, S"_s));
+        QTRY_COMPARE(frame->BrowserCount(), qint16(0));
+        QCOMPARE(frame->windowTitle(), app);
+        f->open(u"http://e.test/"_s, u"Fünfte"_s);
+        QCOMPARE(frame->windowTitle(), app + u" - [Fünfte]"_s);
+        windowinput::type(frame, QKeySequence(u"Alt+F, R"_s));
+        QTRY_VERIFY(!frame->tabbedView());
+        QCOMPARE(frame->windowTitle(), app);
+    }
+
+    // Closing the selected tab selects its neighbour: the one to its right, at the end
+    // the one to its left, in the order the tabs stand.
+    void closingTheSelectedTabSelectsItsNeighbour_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("lastMovedFirst");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("first") << 0 << false << u"button"_s << u"Zweite & Dritte*, Dritte, Vierte"_s;
+        QTest::newRow("second") << 1 << false << u"button"_s << u"Erste, Dritte*, Vierte"_s;
+        QTest::newRow("third, by Ctrl+F12")
+            << 2 << false << u"Ctrl+F12"_s << u"Erste, Zweite & Dritte, Vierte*"_s;
+        QTest::newRow("last") << 3 << false << u"button"_s << u"Erste, Zweite & Dritte, Dritte*"_s;
+        QTest::newRow("moved to the front")
+            << 0 << true << u"button"_s << u"Erste*, Zweite & Dritte, Dritte"_s;
+        QTest::newRow("before a moved one") << 2 << true << u"button"_s << u"Vierte, Erste, Dritte*"_s;
+    }
+    void closingTheSelectedTabSelectsItsNeighbour()
+    {
+        QFETCH(int, selected);
+        QFETCH(bool, lastMovedFirst);
+        QFETCH(QString, how);
+        QFETCH(QString, after);
+        openThree();
+        f->open(u"http://d.test/"_s, u"Vierte"_s);
+        frame->setTabbedView(true);
+        QTabBar* bar = tabs();
+        if (lastMovedFirst)
+            bar->moveTab(3, 0);
+        clickTab(bar->tabRect(selected));
+        QTRY_COMPARE(bar->currentIndex(), selected);
+
+        if (how == u"button")
+            clickTab(bar->tabButton(selected, QTabBar::RightSide)->geometry());
+        else
+            windowinput::type(frame, QKeySequence(how));
+        QTRY_COMPARE(frame->BrowserCount(), qint16(3));
+        // The frame's caption names the window that is active, not only the tab drawn.
+        const QString current = after.section(u'*', 0, 0).section(u", "_s, -1);
+        QTRY_COMPARE(shown().section(u" | tabs: "_s, 1), after + u" | frame: "_s + current);
+        verifyTabs();
+    }
+
+    // Ctrl+PgDn and Ctrl+PgUp go to the next and the previous tab, round at the ends,
+    // wherever the focus is in the frame; in window view they go through the windows.
+    void pageKeysSwitchTabs_data()
+    {
+        QTest::addColumn<bool>("tabbed");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("to");
+        QTest::newRow("next") << true << 0 << u"Ctrl+PgDown"_s << 1;
+        QTest::newRow("previous") << true << 1 << u"Ctrl+PgUp"_s << 0;
+        QTest::newRow("next at the end") << true << 2 << u"Ctrl+PgDown"_s << 0;
+        QTest::newRow("previous at the start") << true << 0 << u"Ctrl+PgUp"_s << 2;
+        QTest::newRow("twice") << true << 0 << u"Ctrl+PgDown, Ctrl+PgDown"_s << 2;
+        QTest::newRow("windows, next") << false << 2 << u"Ctrl+PgDown"_s << 0;
+    }
+    void pageKeysSwitchTabs()
+    {
+        QFETCH(bool, tabbed);
+        QFETCH(int, from);
+        QFETCH(QString, keys);
+        QFETCH(int, to);
+        openThree();
+        frame->setTabbedView(tabbed);
+        const QList<QMdiSubWindow*> order = frame->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+        frame->mdiArea()->setActiveSubWindow(order[from]);
+        QLineEdit* edit = frame->activeBrowser()->cboAddress()->lineEdit();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+
+        windowinput::type(frame, QKeySequence(keys));
+        QTRY_COMPARE(frame->activeBrowser(), order[to]);
+        if (tabbed) {
+            QCOMPARE(tabs()->currentIndex(), to);
+            verifyTabs();
+        }
+    }
+
+    // Many tabs shrink to a short part of their titles, so that many stand side by
+    // side; the bar's arrows and the keys reach every one, each then shown in full.
+    void manyTabsShrinkAndAllAreReached()
+    {
+        frame->setTabbedView(true);
+        for (int i = 1; i <= 16; ++i)
+            f->open(u"http://t%1.test/"_s.arg(i), u"Seite %1 mit einem recht langen Titel"_s.arg(i));
+        QTabBar* bar = tabs();
+        QCOMPARE(bar->count(), 16);
+        const auto shownInFull = [bar](int i) { return bar->rect().contains(bar->tabRect(i)); };
+        int inFull = 0;
+        for (int i = 0; i < bar->count(); ++i)
+            inFull += shownInFull(i) ? 1 : 0;
+        QVERIFY2(inFull >= 8, qPrintable(QString::number(inFull)));
+        QVERIFY(shownInFull(bar->currentIndex()));
+        const QList<QToolButton*> arrows = bar->findChildren<QToolButton*>();
+        QVERIFY(std::any_of(arrows.begin(), arrows.end(), [](QToolButton* b) {
+            return b->isVisible() && (b->arrowType() == Qt::LeftArrow || b->arrowType() == Qt::RightArrow);
+        }));
+        for (int i = 0; i < bar->count(); ++i) {
+            windowinput::type(frame, QKeySequence(u"Ctrl+PgDown"_s));
+            QTRY_COMPARE(bar->currentIndex(), i);
+            QVERIFY2(shownInFull(i), qPrintable(QString::number(i)));
+        }
+    }
+
+    // The status text is the one of the window in front: a link hovered in the window
+    // before is no longer shown when another comes to the front, and a window behind
+    // does not write over it.
+    void statusTextFollowsTheFrontWindow_data()
+    {
+        QTest::addColumn<bool>("tabbed");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("tab clicked") << true << u"click"_s;
+        QTest::newRow("tab by keys") << true << u"Ctrl+PgUp, Ctrl+PgUp"_s;
+        QTest::newRow("maximised, window list") << false << u"Alt+F, 1"_s;
+    }
+    void statusTextFollowsTheFrontWindow()
+    {
+        QFETCH(bool, tabbed);
+        QFETCH(QString, how);
+        openThree();
+        frmBrowser* first = frame->browserByKey(u"1"_s);
+        frmBrowser* third = frame->browserByKey(u"3"_s);
+        f->view(first)->hover(u"http://erste/"_s);
+        f->view(first)->hover(QString());
+        if (tabbed)
+            frame->setTabbedView(true);
+        else
+            third->showMaximized();
+        f->view(third)->hover(u"http://link/"_s);
+        QCOMPARE(frame->statusText(), u"http://link/"_s);
+
+        if (how == u"click")
+            clickTab(tabs()->tabRect(0));
+        else
+            windowinput::type(frame, QKeySequence(how));
+        QTRY_COMPARE(frame->activeBrowser(), first);
+        QCOMPARE(frame->statusText(), QString());
+        f->view(third)->hover(u"http://anderer/"_s);
+        QCOMPARE(frame->statusText(), QString());
+        f->view(first)->hover(u"http://erste/"_s);
+        QCOMPARE(frame->statusText(), u"http://erste/"_s);
     }
 
     // Tile and cascade end tab view and arrange the windows as ever.

@@ -1,5 +1,5 @@
 // What a text in the address bar stands for: local file or web address, and whether it
-// is a script address.
+// is a script address, and whether it is one of the web engine's own addresses.
 
 #include "browser/addresstext.h"
 
@@ -67,6 +67,46 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, script);
         QCOMPARE(addresstext::isScript(text), script);
+    }
+
+    // The engine's own addresses as a user, a bookmark or a page may spell them, each read
+    // the way the address bar reads it.
+    void isEngineInternal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("internal");
+        for (const char* debug :
+             {"chrome://gpucrash", "chrome://inducebrowsercrashforrealz", "chrome://uithreadhang",
+              "chrome://crash", "chrome://kill", "chrome://hang", "chrome://shorthang", "chrome://gpuhang",
+              "chrome://gpuclean", "chrome://memory-exhaust", "chrome://quit", "chrome://restart",
+              "chrome://badcastcrash", "chrome://checkcrash", "chrome://crashdump",
+              "chrome://delayeduithreadhang", "chrome://crash/rust", "chrome://inducebrowserdcheckforrealz/"})
+            QTest::newRow(debug) << QString::fromLatin1(debug) << true;
+        QTest::newRow("upper case") << u"CHROME://GPUCRASH/"_s << true;
+        QTest::newRow("spaces around") << u"  chrome://gpucrash  "_s << true;
+        QTest::newRow("without slashes") << u"chrome:gpucrash"_s << true;
+        QTest::newRow("three slashes") << u"chrome:///gpucrash"_s << true;
+        QTest::newRow("encoded host") << u"chrome://gpu%63rash"_s << true;
+        QTest::newRow("shown page with a port") << u"chrome://gpu:80/"_s << true;
+        QTest::newRow("shown page with a user") << u"chrome://x@gpu/"_s << true;
+        QTest::newRow("unknown page") << u"chrome://settings"_s << true;
+        QTest::newRow("about alias") << u"about:crash"_s << true;
+        QTest::newRow("source view") << u"view-source:chrome://crash"_s << true;
+        QTest::newRow("devtools") << u"devtools://devtools/bundled/inspector.html"_s << true;
+        QTest::newRow("other internal scheme") << u"chrome-error://chromewebdata/"_s << true;
+        QTest::newRow("information page") << u"chrome://gpu"_s << false;
+        QTest::newRow("information page, its own spelling") << u"chrome://qt/"_s << false;
+        QTest::newRow("blank page") << u"about:blank"_s << false;
+        QTest::newRow("web address") << u"http://example.org/chrome://crash"_s << false;
+        QTest::newRow("host name") << u"gpucrash"_s << false;
+        QTest::newRow("source view of a page") << u"view-source:http://example.org/"_s << false;
+        QTest::newRow("local file") << u"/tmp/chrome:crash"_s << false;
+    }
+    void isEngineInternal()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, internal);
+        QCOMPARE(addresstext::isEngineInternal(addresstext::toUrl(text)), internal);
     }
 };
 

@@ -3,11 +3,16 @@
 // navigation, where typed text leads, and script addresses from outside.
 
 #include "app/appinit.h"
+#include "app/handoff.h"
 #include "app/mdiform1.h"
+#include "app/sessionkeeper.h"
+#include "browser/addresstext.h"
 #include "browser/frmbrowser.h"
 #include "browser/webengineview.h"
 #include "history/historylist.h"
 #include "pageserver.h"
+#include "settings/prefer.h"
+#include "settings/sessionstore.h"
 #include "support/appfixture.h"
 #include "support/pageidle.h"
 
@@ -128,6 +133,7 @@ private Q_SLOTS:
         m_server.pages.insert(
             u"/b"_s, page(u"Seite B"_s, "<p>oben</p><div style='height:3000px'></div><h1 id=teil>Teil</h1>"));
         m_server.pages.insert(u"/u"_s, page(QString(), "<p>ohne Titel</p>"));
+        m_server.pages.insert(u"/l"_s, page(u"Verweise"_s, "<a id=l href='chrome://gpucrash'>Absturz</a>"));
     }
     void init()
     {
@@ -380,6 +386,88 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 && idle(w), kWait);
         QCOMPARE(w->brwWebBrowser()->LocationURL(), url(u"/b"_s));
         QCOMPARE(w->windowTitle(), u"Seite B"_s);
+    }
+
+    // The engine's own debug addresses crash or hang the whole program as soon as it is
+    // asked to load one. Whichever way one comes (typed, a bookmark or an import opened,
+    // a restored session, a hand-off, the command line, the home button, a page's link,
+    // script or new window), it is refused with a message and the program goes on.
+    void engineAddressesAreRefusedOnEveryPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("typed") << u"typed"_s << u"chrome://gpucrash"_s;
+        QTest::newRow("typed, other spelling") << u"typed"_s << u"CHROME:inducebrowsercrashforrealz"_s;
+        QTest::newRow("command line") << u"command line"_s << u"chrome://uithreadhang"_s;
+        QTest::newRow("bookmark, import, history") << u"visit"_s << u"chrome://inducebrowsercrashforrealz"_s;
+        QTest::newRow("session") << u"session"_s << u"chrome://inducebrowsercrashforrealz"_s;
+        QTest::newRow("hand-off") << u"hand-off"_s << u"chrome://uithreadhang"_s;
+        QTest::newRow("home button") << u"home"_s << u"chrome://gpucrash"_s;
+        QTest::newRow("link") << u"page"_s << u"document.getElementById('l').click()"_s;
+        QTest::newRow("script") << u"page"_s << u"location.href='chrome://inducebrowsercrashforrealz'"_s;
+        QTest::newRow("new window") << u"page"_s << u"window.open('chrome://gpucrash')"_s;
+    }
+    void engineAddressesAreRefusedOnEveryPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, address);
+        // Proven refused before it is tried: a fault in the rule must not take the test
+        // run down with it.
+        const bool fromPage = path == u"page";
+        const QString target = fromPage ? QString() : address;
+        if (!fromPage)
+            QVERIFY(addresstext::isEngineInternal(addresstext::toUrl(address)));
+        else
+            for (const char* a : {"chrome://gpucrash", "chrome://inducebrowsercrashforrealz"})
+                QVERIFY(addresstext::isEngineInternal(QUrl(QString::fromLatin1(a))));
+
+        if (path == u"command line") {
+            start(address);
+        } else {
+            start(url(u"/l"_s));
+            // Idle alone can come before a slow engine has started the load.
+            QTRY_VERIFY_WITH_TIMEOUT(idle(window(1)) && window(1)->windowTitle() == u"Verweise", kWait);
+            frame->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+            if (path == u"typed") {
+                enterAddress(window(1), address);
+            } else if (path == u"visit") {
+                frame->VisitUrl(address);
+            } else if (path == u"session") {
+                SessionWindow restored;
+                restored.address = address;
+                frame->sessionKeeper().restore({restored}, 0);
+            } else if (path == u"hand-off") {
+                Handoff::FrameWndProc(*frame, HandoffProtocol::Kind::Open, address);
+            } else if (path == u"home") {
+                fx->app.AppPref->setHomeUrl(address);
+                clickButton(window(1), u"Home"_s);
+            } else {
+                runInPage(window(1), address);
+            }
+        }
+
+        if (!fromPage) {
+            QTRY_VERIFY_WITH_TIMEOUT(!fx->platform.boxes.isEmpty(), kWait);
+            const auto& box = fx->platform.boxes.first();
+            QCOMPARE(box.title, u"Meldung"_s);
+            QCOMPARE(box.icon, QMessageBox::Warning);
+            QCOMPARE(box.text, u"Diese Adresse gehört der Web-Engine selbst und wird nicht geöffnet:\n"_s +
+                                   addresstext::toUrl(address).toDisplayString());
+        }
+        // Still running: every window answers and none shows the address. A window that
+        // was refused its first address has nothing in its Back list: settled is all
+        // there is to wait for.
+        for (const auto& [key, w] : frame->colBrowser()) {
+            QTRY_VERIFY_WITH_TIMEOUT(!w->brwWebBrowser()->Busy() && !w->timerActive(), kWait);
+            QVERIFY2(!addresstext::isEngineInternal(QUrl(w->brwWebBrowser()->LocationURL())),
+                     qPrintable(w->brwWebBrowser()->LocationURL()));
+            QVERIFY(!w->windowTitle().contains(u"chrome"_s, Qt::CaseInsensitive));
+            if (!w->brwWebBrowser()->LocationURL().isEmpty())
+                QCOMPARE(pageTitle(w), w->brwWebBrowser()->DocumentTitle());
+        }
+        if (path != u"command line")
+            QCOMPARE(window(1)->windowTitle(), u"Verweise"_s);
     }
 
     // A script address handed in from outside (hand-off, command line, a drop on the

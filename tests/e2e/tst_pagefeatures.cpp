@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <memory>
 
@@ -315,6 +316,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(v->fullScreenWindow()));
         // Called by the page in the task list, read as the page by assistive technology.
         QCOMPARE(v->fullScreenWindow()->windowTitle(), u"Video"_s);
+        // Its marks are text: the caption shows the title as the page has it.
+        (void)Session::js(w, u"document.title = 'Video [*] Teil'"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(v->fullScreenWindow()->windowHandle()->title(), u"Video [*] Teil"_s, kWait);
         QTRY_VERIFY(QApplication::focusWidget() &&
                     v->fullScreenWindow()->isAncestorOf(QApplication::focusWidget()));
         QCOMPARE(QApplication::focusWidget()->accessibleName(), u"Webseite"_s);

@@ -12,11 +12,19 @@
 #include "support/xdotool.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPainter>
 #include <QProcess>
+#include <QStyle>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,20 +47,92 @@ bool click(const QPoint& global)
         {u"mousemove"_s, QString::number(global.x()), QString::number(global.y()), u"click"_s, u"1"_s});
 }
 
-// How many pixels of `r` in `image` differ clearly from the colour at its first pixel:
-// text drawn there, or nothing.
-int inkIn(const QImage& image, const QRect& r)
+// The lightness most of `r` in `image` has: the ground that text is drawn on.
+int groundOf(const QImage& image, const QRect& r)
 {
-    const QColor ground = image.pixelColor(r.topLeft());
-    int ink = 0;
+    QList<int> l;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x)
+            l << image.pixelColor(x, y).lightness();
+    }
+    std::sort(l.begin(), l.end());
+    return l.isEmpty() ? 0 : l.at(l.size() / 2);
+}
+
+// The pixels of `r` in `image` that differ clearly from its ground (text drawn there),
+// as a mask cut to their bounding box.
+QImage inkMask(const QImage& image, const QRect& r)
+{
+    const int ground = groundOf(image, r);
+    QRect box;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         for (int x = r.left(); x <= r.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.lightness() - ground.lightness()) > 80)
-                ++ink;
+            if (qAbs(image.pixelColor(x, y).lightness() - ground) > 80)
+                box |= QRect(x, y, 1, 1);
         }
     }
-    return ink;
+    QImage mask(box.size().expandedTo(QSize(1, 1)), QImage::Format_Mono);
+    mask.fill(0);
+    for (int y = 0; y < box.height(); ++y) {
+        for (int x = 0; x < box.width(); ++x) {
+            if (qAbs(image.pixelColor(box.x() + x, box.y() + y).lightness() - ground) > 80)
+                mask.setPixel(x, y, 1);
+        }
+    }
+    return box.isEmpty() ? QImage() : mask;
+}
+
+// Empty when the ink in `r` of `shot` is `text` drawn in `font`, else what differs. The
+// text is drawn for comparison in dark on light, as the tab draws it; where it falls
+// between pixels, its edges may lie one pixel further.
+QString drawnAs(const QImage& shot, const QRect& r, const QString& text, const QFont& font)
+{
+    const QImage drawn = inkMask(shot, r);
+    if (drawn.isNull())
+        return u"nothing drawn"_s;
+    const QFontMetrics fm(font);
+    QImage own(fm.horizontalAdvance(text) + 8, fm.height() + 8, QImage::Format_RGB32);
+    const bool light = groundOf(shot, r) > 127;
+    own.fill(light ? Qt::white : Qt::black);
+    {
+        QPainter p(&own);
+        p.setFont(font);
+        p.setPen(light ? Qt::black : Qt::white);
+        p.drawText(4, 4 + fm.ascent(), text);
+    }
+    const QImage wanted = inkMask(own, own.rect());
+    if (qAbs(drawn.width() - wanted.width()) > 2 || qAbs(drawn.height() - wanted.height()) > 2)
+        return u"ink of %1x%2 pixels, the title has %3x%4"_s.arg(drawn.width())
+            .arg(drawn.height())
+            .arg(wanted.width())
+            .arg(wanted.height());
+    // Every pixel of ink in one has ink next to it in the other.
+    const auto inkNear = [](const QImage& m, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int u = x + dx;
+                const int v = y + dy;
+                if (u >= 0 && v >= 0 && u < m.width() && v < m.height() && m.pixelIndex(u, v) != 0)
+                    return true;
+            }
+        }
+        return false;
+    };
+    int differ = 0;
+    int ink = 0;
+    for (const auto& [a, b] : {std::pair{&wanted, &drawn}, std::pair{&drawn, &wanted}}) {
+        for (int y = 0; y < a->height(); ++y) {
+            for (int x = 0; x < a->width(); ++x) {
+                if (a->pixelIndex(x, y) == 0)
+                    continue;
+                ++ink;
+                differ += inkNear(*b, x, y) ? 0 : 1;
+            }
+        }
+    }
+    if (differ * 100 > ink)
+        return u"%1 of %2 pixels differ"_s.arg(differ).arg(ink);
+    return {};
 }
 
 } // namespace
@@ -108,9 +188,11 @@ private Q_SLOTS:
         frame.reset(AppInit::Main(fx->app, url(u"/a"_s)));
         QVERIFY(frame);
         frame->setGeometry(40, 40, 1000, 700);
-        QTRY_VERIFY_WITH_TIMEOUT(idle(window(1)), kWait);
+        // Idle can come before a slow engine has even started the load: the page's
+        // title is what shows it loaded.
+        QTRY_VERIFY_WITH_TIMEOUT(idle(window(1)) && window(1)->windowTitle() == kTitleA, kWait);
         frame->VisitUrl(url(u"/b"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(idle(window(2)), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(window(2)) && window(2)->windowTitle() == kTitleB, kWait);
         frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frame.get()));
         QVERIFY(xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(frame->winId())}));
@@ -124,18 +206,47 @@ private Q_SLOTS:
         QCOMPARE(tabTexts(), (QStringList{kTitleA, kTitleB}));
         QCOMPARE(bar->currentIndex(), 1);
         QCOMPARE(frame->activeBrowser(), window(2));
-        QCOMPARE(frame->windowTitle(), fx->app.AppTitle);
+        // Called by its own caption and the current page's, as over a maximised window.
+        QCOMPARE(frame->windowTitle(), fx->app.AppTitle + u" - ["_s + kTitleB + u']');
 
-        // The tab bar as painted: the title is drawn inside each tab, not elided away.
+        // The tab bar as painted: each tab shows its page's title, whole, not elided:
+        // the ink where the tab's text goes is that title as the bar's font draws it.
+        QTRY_VERIFY(bar->isVisible() && !bar->visibleRegion().isEmpty());
         const QImage shot = bar->grab().toImage();
         QVERIFY(!shot.isNull());
         for (int i = 0; i < bar->count(); ++i) {
             const QRect tab = bar->tabRect(i);
-            QVERIFY2(bar->fontMetrics().horizontalAdvance(bar->tabText(i)) < tab.width(),
-                     qPrintable(bar->tabText(i)));
-            const QRect text = tab.adjusted(24, 4, -24, -4);
-            QVERIFY2(inkIn(shot, text) > 40, qPrintable(bar->tabText(i)));
+            QWidget* close = bar->tabButton(i, QTabBar::RightSide);
+            QVERIFY(close);
+            // Where the style puts a tab's text, as the bar asks it when it paints.
+            QStyleOptionTab opt;
+            opt.initFrom(bar);
+            opt.rect = tab;
+            opt.shape = bar->shape();
+            opt.documentMode = bar->documentMode();
+            opt.text = bar->tabText(i);
+            opt.icon = bar->tabIcon(i);
+            opt.iconSize = bar->iconSize();
+            opt.rightButtonSize = close->size();
+            if (i == bar->currentIndex())
+                opt.state |= QStyle::State_Selected;
+            const QRect text = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, bar);
+            const QString why = drawnAs(shot, text & tab, bar->tabText(i), bar->font());
+            QVERIFY2(why.isEmpty(), qPrintable(bar->tabText(i) + u": "_s + why));
         }
+
+        // The keys of other browsers: Ctrl+PgUp and Ctrl+PgDn go through the tabs, the
+        // caption with them; Ctrl+L selects the address to type over.
+        QVERIFY(xdotool({u"key"_s, u"ctrl+Prior"_s}));
+        QTRY_COMPARE_WITH_TIMEOUT(frame->activeBrowser(), window(1), kWait);
+        QCOMPARE(bar->currentIndex(), 0);
+        QCOMPARE(frame->windowTitle(), fx->app.AppTitle + u" - ["_s + kTitleA + u']');
+        QVERIFY(xdotool({u"key"_s, u"ctrl+Next"_s}));
+        QTRY_COMPARE_WITH_TIMEOUT(frame->activeBrowser(), window(2), kWait);
+        QVERIFY(xdotool({u"key"_s, u"ctrl+l"_s}));
+        QLineEdit* address = window(2)->cboAddress()->lineEdit();
+        QTRY_COMPARE_WITH_TIMEOUT(address->selectedText(), url(u"/b"_s), kWait);
+        QVERIFY(address->hasFocus());
 
         // A click on the first tab brings its page to the front.
         QVERIFY(click(bar->mapToGlobal(bar->tabRect(0).center())));
