@@ -39,3 +39,16 @@ QMessageBox::StandardButton Frame::message(QWidget* parent, QMessageBox::Icon ic
     const FrameLock lock(*this);
     return app().platform.messageBox(parent, icon, u"Meldung"_s, text, buttons, defaultButton);
 }
+
+QMessageBox::StandardButton Frame::detailedMessage(QWidget* parent, QMessageBox::Icon icon,
+                                                   const QString& text, const QString& details,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton)
+{
+    if (details.isEmpty() || m_unattended)
+        return message(parent, icon, details.isEmpty() ? text : text + u'\n' + details, buttons,
+                       defaultButton);
+    const FrameLock lock(*this);
+    return app().platform.detailedMessageBox(parent, icon, u"Meldung"_s, text, details, buttons,
+                                             defaultButton);
+}

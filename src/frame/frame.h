@@ -56,6 +56,11 @@ public:
     QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                         QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
+    // The same with a details area for what the text cannot hold.
+    QMessageBox::StandardButton detailedMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                                const QString& details,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                QMessageBox::StandardButton defaultButton = QMessageBox::Ok);
     // While the system ends the program nobody is there to answer a box: from then on a
     // message is one line on stderr and a question takes its default answer.
     void setUnattended(bool on = true) { m_unattended = on; }

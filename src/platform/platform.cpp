@@ -98,6 +98,22 @@ QMessageBox::StandardButton Platform::messageBox(QWidget* parent, QMessageBox::I
     return static_cast<QMessageBox::StandardButton>(result);
 }
 
+QMessageBox::StandardButton Platform::detailedMessageBox(QWidget* parent, QMessageBox::Icon icon,
+                                                         const QString& title, const QString& text,
+                                                         const QString& details,
+                                                         QMessageBox::StandardButtons buttons,
+                                                         QMessageBox::StandardButton defaultButton)
+{
+    OwnedDialog<QMessageBox> box(icon, title, text, buttons, parent);
+    box->setDefaultButton(defaultButton);
+    box->setTextFormat(Qt::PlainText);
+    box->setDetailedText(details);
+    const int result = box->exec();
+    if (!box.alive())
+        return escapeAnswer(buttons);
+    return static_cast<QMessageBox::StandardButton>(result);
+}
+
 QString Platform::saveFileName(QWidget* parent, const FileDialogRequest& r, int* selectedFilterIndex)
 {
     const QStringList filters = r.filter.split(u";;"_s);

@@ -77,6 +77,14 @@ public:
                                                    QMessageBox::StandardButtons buttons,
                                                    QMessageBox::StandardButton defaultButton);
 
+    // The same with a details area under the text, for more than the text can hold
+    // (every line of a long list).
+    virtual QMessageBox::StandardButton detailedMessageBox(QWidget* parent, QMessageBox::Icon icon,
+                                                           const QString& title, const QString& text,
+                                                           const QString& details,
+                                                           QMessageBox::StandardButtons buttons,
+                                                           QMessageBox::StandardButton defaultButton);
+
     // Empty when the user cancels. selectedFilterIndex gets the 1-based filter chosen.
     virtual QString saveFileName(QWidget* parent, const FileDialogRequest& request,
                                  int* selectedFilterIndex = nullptr);

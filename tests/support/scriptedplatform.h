@@ -17,6 +17,7 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton;
+        QString details = {}; // the details area, empty for a box without one
     };
     QList<ShownBox> boxes;
     // Answers for the next message boxes, in order; when empty, the default button.
@@ -69,13 +70,33 @@ public:
                                            const QString& text, QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton) override
     {
-        ShownBox b{icon, title, text, buttons, defaultButton};
+        ShownBox b{icon, title, text, buttons, defaultButton, m_details};
         boxes << b;
         if (onBox)
             onBox(b);
         if (realDialogs)
             return Platform::messageBox(parent, icon, title, text, buttons, defaultButton);
         return boxAnswers.isEmpty() ? defaultButton : boxAnswers.takeFirst();
+    }
+
+    // Answered as any box (so a derived platform's answers apply), its details recorded.
+    QMessageBox::StandardButton detailedMessageBox(QWidget* parent, QMessageBox::Icon icon,
+                                                   const QString& title, const QString& text,
+                                                   const QString& details,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton) override
+    {
+        if (realDialogs) {
+            boxes << ShownBox{icon, title, text, buttons, defaultButton, details};
+            if (onBox)
+                onBox(boxes.last());
+            return Platform::detailedMessageBox(parent, icon, title, text, details, buttons, defaultButton);
+        }
+        m_details = details;
+        const QMessageBox::StandardButton answer =
+            messageBox(parent, icon, title, text, buttons, defaultButton);
+        m_details.clear();
+        return answer;
     }
 
     QString saveFileName(QWidget* parent, const FileDialogRequest& r, int* selectedFilterIndex) override
@@ -148,4 +169,7 @@ public:
     QList<DriveEntry> drives() override { return driveList; }
     QString clipboardText() override { return clipboard; }
     void setClipboardText(const QString& text) override { clipboard = text; }
+
+private:
+    QString m_details; // of the detailed box being shown
 };
