@@ -91,7 +91,13 @@ QString fileUrl(const QString& path)
     QUrl url;
     url.setScheme(u"file"_s);
     url.setPath(path, QUrl::DecodedMode);
-    return url.toString(QUrl::FullyEncoded);
+    // QUrl leaves & and ' as they are, and an importer that reads the character
+    // reference back as a bare "&" or "'" may no longer find the file: encoded, the
+    // address reads the same everywhere and still names the same file.
+    QString out = url.toString(QUrl::FullyEncoded);
+    out.replace(u'&', u"%26"_s);
+    out.replace(u'\'', u"%27"_s);
+    return out;
 }
 
 void appendNetscapeAddress(QString& out, const QString& address)

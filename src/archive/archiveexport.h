@@ -10,9 +10,9 @@
 //
 // Other browsers' importers drop an address that is a bare path, so the Netscape file
 // writes an absolute local path ("/…", or a drive path "C:\…" or "C:/…") as its
-// percent-encoded file: URL, a drive path with forward slashes whatever system we run
-// on. Every other address, relative or network paths included, stays as stored; the
-// text and HTML files always keep the stored address.
+// percent-encoded file: URL ("&" and "'" included, as %26 and %27), a drive path with
+// forward slashes whatever system we run on. Every other address, relative or network paths included, stays
+// as stored; the text and HTML files always keep the stored address.
 
 #include "archive/book.h"
 #include "archive/thema.h"

@@ -286,7 +286,8 @@ private Q_SLOTS:
     }
 
     // Importers drop a bare path, so the Netscape file gives an absolute local path as its
-    // file: URL; the HTML page and the text keep the address as stored.
+    // file: URL, with & and ' percent-encoded so that no importer reads a character
+    // reference into the path; the HTML page and the text keep the address as stored.
     void addresses_data()
     {
         QTest::addColumn<QString>("url");
@@ -299,14 +300,14 @@ private Q_SLOTS:
                                     << QByteArray("/home/anna/Lizenz.txt");
         QTest::newRow("umlauts, spaces and &")
             << u"/home/jörg/Übersicht & Preise.html"_s
-            << QByteArray("file:///home/j%C3%B6rg/%C3%9Cbersicht%20&amp;%20Preise.html")
+            << QByteArray("file:///home/j%C3%B6rg/%C3%9Cbersicht%20%26%20Preise.html")
             << QByteArray("/home/j\xF6rg/\xDC"
                           "bersicht &amp; Preise.html")
             << QByteArray("/home/j\xF6rg/\xDC"
                           "bersicht & Preise.html");
         QTest::newRow("characters a URL reserves")
             << u"/tmp/\"x\" <1> 50% #2?'s.html"_s
-            << QByteArray("file:///tmp/%22x%22%20%3C1%3E%2050%25%20%232%3F&#39;s.html")
+            << QByteArray("file:///tmp/%22x%22%20%3C1%3E%2050%25%20%232%3F%27s.html")
             << QByteArray("/tmp/&quot;x&quot; &lt;1&gt; 50% #2?&#39;s.html")
             << QByteArray("/tmp/\"x\" <1> 50% #2?'s.html");
         QTest::newRow("drive path") << u"C:\\Dir\\Datei.txt"_s << QByteArray("file:///C:/Dir/Datei.txt")
