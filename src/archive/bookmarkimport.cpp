@@ -30,45 +30,96 @@ namespace {
 constexpr int kParseOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                               HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NOBLANKS;
 
+// How many elements the parser keeps open at once; it stops at the next one. A file
+// holds html, body, its outer list and a "<p>" or so around its first folder's list.
+constexpr int kDepthLimit = 256;
+
 // ---------------------------------------------------------------- bytes and code pages
 
-bool isUtf8(QByteArrayView data)
+// The length of the well-formed UTF-8 sequence at `p`, 0 when there is none.
+int sequenceLength(const uchar* p, const uchar* end)
 {
+    const uchar c = *p;
+    if (c < 0x80)
+        return 1;
+    int n = 0;
+    quint32 cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 1;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 2;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 3;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p <= n)
+        return 0;
+    for (int i = 1; i <= n; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return n + 1;
+}
+
+// How much of the file is UTF-8: its multi-byte characters and the bytes that fit no
+// character, the first of them at `firstInvalid`.
+struct Utf8Scan
+{
+    qsizetype multiByte = 0;
+    qsizetype invalid = 0;
+    qsizetype firstInvalid = -1;
+};
+
+Utf8Scan scanUtf8(QByteArrayView data)
+{
+    Utf8Scan out;
     auto p = reinterpret_cast<const uchar*>(data.data());
+    const uchar* const begin = p;
     const uchar* const end = p + data.size();
     while (p < end) {
-        const uchar c = *p;
-        if (c < 0x80) {
+        if (*p < 0x80) {
             ++p;
             continue;
         }
-        int n = 0;
-        quint32 cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            cp = c & 0x07;
+        const int n = sequenceLength(p, end);
+        if (n == 0) {
+            if (out.invalid++ == 0)
+                out.firstInvalid = p - begin;
+            ++p;
         } else {
-            return false;
+            ++out.multiByte;
+            p += n;
         }
-        if (end - p <= n)
-            return false;
-        for (int i = 1; i <= n; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        p += n + 1;
     }
-    return true;
+    return out;
+}
+
+// The UTF-8 text with every byte that fits no character as "?".
+QByteArray repairedUtf8(QByteArrayView data)
+{
+    QByteArray out;
+    out.reserve(data.size());
+    auto p = reinterpret_cast<const uchar*>(data.data());
+    const uchar* const end = p + data.size();
+    while (p < end) {
+        const int n = sequenceLength(p, end);
+        if (n == 0) {
+            out.append('?');
+            ++p;
+        } else {
+            out.append(reinterpret_cast<const char*>(p), n);
+            p += n;
+        }
+    }
+    return out;
 }
 
 // The first control byte that no text file holds: white space (tab, line feed,
@@ -195,6 +246,7 @@ struct Utf8Text
 {
     QByteArray owned;
     QByteArrayView text;
+    Utf8Scan repaired; // the bytes replaced in a UTF-8 file
 };
 
 Utf8Text utf8Text(QByteArrayView data)
@@ -205,8 +257,10 @@ Utf8Text utf8Text(QByteArrayView data)
         out.text = out.owned;
         return std::move(out);
     };
+    bool saysUtf8 = false;
     if (data.startsWith("\xEF\xBB\xBF")) {
         data = data.sliced(3);
+        saysUtf8 = true;
     } else if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
         QStringDecoder decoder(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
                                                            : QStringDecoder::Utf16BE);
@@ -216,7 +270,8 @@ Utf8Text utf8Text(QByteArrayView data)
         const QByteArray charset = declaredCharset(data);
         if (isWestern(charset))
             return take(fromCp1252(data));
-        if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8") {
+        saysUtf8 = charset == "utf-8" || charset == "utf8";
+        if (!charset.isEmpty() && !saysUtf8) {
             QStringDecoder decoder(charset.constData());
             if (decoder.isValid()) {
                 const QString s = decoder.decode(data);
@@ -225,9 +280,193 @@ Utf8Text utf8Text(QByteArrayView data)
             }
         }
     }
-    if (!isUtf8(data))
+    // One bad byte (a copy cut in the middle of a character, an editor's slip) must not
+    // turn every other character into Windows-1252 look-alikes: a file that says it is
+    // UTF-8, or mostly is, stays UTF-8 with that byte as "?".
+    const Utf8Scan scan = scanUtf8(data);
+    if (scan.invalid == 0) {
+        out.text = data;
+        return out;
+    }
+    if (!saysUtf8 && scan.multiByte <= scan.invalid)
         return take(fromCp1252(data));
-    out.text = data;
+    Utf8Text repaired = take(repairedUtf8(data));
+    repaired.repaired = scan;
+    return repaired;
+}
+
+// ---------------------------------------------------------------- the tags the reader needs
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool sameName(QByteArrayView a, const char* lower)
+{
+    const qsizetype n = qsizetype(std::strlen(lower));
+    if (a.size() != n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if ((a[i] | 0x20) != lower[i])
+            return false;
+    }
+    return true;
+}
+
+// The attributes the reader asks for; the parser never sees the others.
+int keptAttribute(QByteArrayView name)
+{
+    static const char* const names[] = {"href", "shortcuturl", "tags",    "name",
+                                        "id",   "http-equiv",  "content", "charset"};
+    for (int i = 0; i < int(std::size(names)); ++i) {
+        if (sameName(name, names[i]))
+            return i;
+    }
+    return -1;
+}
+
+// The file's text as the parser gets it. Two things in these files defeat the parser:
+// every "<DT>" stays open (the browsers never close it), so the parser nests each entry
+// in the one before and gives up at its depth limit after some 250 entries of a folder;
+// and it checks each attribute against all before it on the same element, which takes
+// quadratic time on a tag with very many. So an entry's "<DT>" becomes an element of
+// its own ("<dt/>") and its end tag goes, and a tag keeps only the attributes that are
+// read (the first of each name, as the parser would). Comments, declarations and a tag
+// the input ends in stay as they are, so a file cut short still reads as one.
+QByteArray parserInput(QByteArrayView in)
+{
+    QByteArray out;
+    out.reserve(in.size());
+    const qsizetype size = in.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const char* lt = static_cast<const char*>(std::memchr(in.data() + i, '<', size_t(size - i)));
+        const qsizetype at = lt ? lt - in.data() : size;
+        out.append(in.sliced(i, at - i));
+        i = at;
+        if (i >= size)
+            break;
+        const QByteArrayView rest = in.sliced(i);
+        if (rest.startsWith("<!--")) {
+            const qsizetype end = QByteArrayView(in).indexOf("-->", i + 4);
+            const qsizetype stop = end < 0 ? size : end + 3;
+            out.append(in.sliced(i, stop - i));
+            i = stop;
+            continue;
+        }
+        if (rest.size() >= 2 && (rest[1] == '!' || rest[1] == '?')) {
+            const qsizetype end = QByteArrayView(in).indexOf('>', i);
+            const qsizetype stop = end < 0 ? size : end + 1;
+            out.append(in.sliced(i, stop - i));
+            i = stop;
+            continue;
+        }
+        if (rest.size() >= 3 && rest[1] == '/' && isLetter(rest[2])) {
+            qsizetype k = i + 2;
+            while (k < size && !isSpace(in[k]) && in[k] != '>')
+                ++k;
+            const bool dt = sameName(in.sliced(i + 2, k - i - 2), "dt");
+            while (k < size && isSpace(in[k]))
+                ++k;
+            if (dt && k < size && in[k] == '>') {
+                i = k + 1;
+                continue;
+            }
+            out.append('<');
+            ++i;
+            continue;
+        }
+        if (rest.size() < 2 || !isLetter(rest[1])) {
+            out.append('<');
+            ++i;
+            continue;
+        }
+        // A start tag: its name, then name[=value] pairs up to ">".
+        qsizetype k = i + 1;
+        while (k < size && !isSpace(in[k]) && in[k] != '>' && in[k] != '/')
+            ++k;
+        const QByteArrayView name = in.sliced(i + 1, k - i - 1);
+        const bool dt = sameName(name, "dt");
+        QByteArray tag = "<" + name.toByteArray();
+        unsigned kept = 0;
+        bool closed = false;
+        while (k < size) {
+            while (k < size && isSpace(in[k]))
+                ++k;
+            if (k >= size)
+                break;
+            if (in[k] == '>') {
+                ++k;
+                closed = true;
+                break;
+            }
+            if (in[k] == '/') {
+                ++k;
+                if (k < size && in[k] == '>') {
+                    ++k;
+                    closed = true;
+                    tag += '/';
+                    break;
+                }
+                continue;
+            }
+            const qsizetype nameFrom = k;
+            while (k < size && !isSpace(in[k]) && in[k] != '=' && in[k] != '>' &&
+                   !(in[k] == '/' && k + 1 < size && in[k + 1] == '>'))
+                ++k;
+            const qsizetype nameTo = k;
+            qsizetype valueTo = k;
+            qsizetype v = k;
+            while (v < size && isSpace(in[v]))
+                ++v;
+            if (v < size && in[v] == '=') {
+                ++v;
+                while (v < size && isSpace(in[v]))
+                    ++v;
+                if (v < size && (in[v] == '"' || in[v] == '\'')) {
+                    const qsizetype close = QByteArrayView(in).indexOf(in[v], v + 1);
+                    if (close < 0) {
+                        k = size; // an open quote at the end: the tag stays as written
+                        break;
+                    }
+                    v = close + 1;
+                } else {
+                    while (v < size && !isSpace(in[v]) && in[v] != '>')
+                        ++v;
+                }
+                valueTo = v;
+                k = v;
+            }
+            if (nameTo == nameFrom) {
+                ++k; // a stray character where a name belongs
+                continue;
+            }
+            const int which = keptAttribute(in.sliced(nameFrom, nameTo - nameFrom));
+            if (!dt && which >= 0 && !(kept & (1u << which))) {
+                kept |= 1u << which;
+                tag += ' ';
+                tag += in.sliced(nameFrom, valueTo - nameFrom);
+            }
+        }
+        if (!closed) {
+            // Cut short inside the tag: the parser gets the rest as it stands.
+            out.append(in.sliced(i));
+            break;
+        }
+        if (dt) {
+            out.append("<dt/>");
+        } else {
+            out.append(tag);
+            out.append('>');
+        }
+        i = k;
+    }
     return out;
 }
 
@@ -241,8 +480,11 @@ struct ListWatch
     startElementSAXFunc start = nullptr;
     endElementSAXFunc end = nullptr;
     int lists = 0;
+    int deepest = 0; // the most elements open at once
+    ParseControl* control = nullptr;
     unsigned long lastEndTag = ULONG_MAX;
     bool unclosed = false;
+    bool stopped = false;
 };
 
 bool isDl(const xmlChar* name)
@@ -273,6 +515,16 @@ void watchStart(void* ctx, const xmlChar* name, const xmlChar** attrs)
     auto watch = static_cast<ListWatch*>(ctxt->_private);
     if (isDl(name))
         ++watch->lists;
+    watch->deepest = qMax(watch->deepest, ctxt->nameNr);
+    if (ParseControl* control = watch->control) {
+        if (const xmlParserInputPtr in = ctxt->input; in && in->cur && in->base)
+            control->done.store(qint64(in->consumed) + (in->cur - in->base), std::memory_order_relaxed);
+        if (control->stop.load(std::memory_order_relaxed)) {
+            watch->stopped = true;
+            xmlStopParser(ctxt);
+            return;
+        }
+    }
     watch->start(ctx, name, attrs);
 }
 
@@ -427,7 +679,13 @@ QString storedAddress(const QString& href)
         path.remove(0, 1);
         path.replace(u'/', u'\\');
     }
-    return archiveexport::netscapeAddress(path) == href ? path : href;
+    // Earlier exports wrote "&" and "'" in the path as they are.
+    QString older = archiveexport::netscapeAddress(path);
+    if (older == href)
+        return path;
+    older.replace(u"%26"_s, u"&"_s);
+    older.replace(u"%27"_s, u"'"_s);
+    return older == href ? path : href;
 }
 
 QString quotedLabel(const QString& text)
@@ -487,6 +745,15 @@ private:
         return -1;
     }
     ImportedFolder& folderAt(int index) { return index >= 0 ? m_entries[index].folder : m_fileFolder; }
+    QString folderLabel(int index) const
+    {
+        return quotedLabel(index >= 0 ? m_entries[index].folder.name : u"(oberste Ebene)"_s);
+    }
+    void note(NoteKind kind, const QString& text)
+    {
+        m_out.notes << text;
+        ++m_out.counts[kind];
+    }
 
     void visit(const xmlNode* n)
     {
@@ -512,6 +779,7 @@ private:
             m_last = Last::None;
         } else if (std::strcmp(name, "hr") == 0) {
             m_last = Last::None;
+            note(NoteKind::Separator, u"Trennlinie in "_s + folderLabel(current()) + u" weggelassen"_s);
         } else if (std::strcmp(name, "h1") == 0) {
             if (m_lists.isEmpty() && m_h1.isNull())
                 m_h1 = lineOf(n);
@@ -544,14 +812,25 @@ private:
         const QString titel = lineOf(n);
         const QString address = href(n);
         const int folder = current();
+        const auto where = [&] { return quotedLabel(titel) + u" in "_s + folderLabel(folder); };
         if (address.isEmpty()) {
             if (!titel.isEmpty() || n->properties)
-                m_out.notes << u"Eintrag "_s + quotedLabel(titel) + u" in "_s +
-                                   quotedLabel(folder >= 0 ? m_entries[folder].folder.name
-                                                           : u"(oberste Ebene)"_s) +
-                                   u" übersprungen: er hat keine Adresse"_s;
+                note(NoteKind::NoAddress, u"Eintrag "_s + where() + u" übersprungen: er hat keine Adresse"_s);
             return;
         }
+        if (address.startsWith(u"place:"_s, Qt::CaseInsensitive)) {
+            note(NoteKind::PlaceAddress,
+                 u"Bookmark "_s + where() + u" übersprungen: die Adresse "_s + quotedLabel(address) +
+                     u" ist eine Abfrage im Browser, aus dem die Datei stammt, und öffnet sonst nichts"_s);
+            return;
+        }
+        if (const QString keyword = QString::fromUtf8(attribute(n, "shortcuturl")).trimmed();
+            !keyword.isEmpty())
+            note(NoteKind::Keyword, u"Bookmark "_s + where() + u": Schlüsselwort "_s + quotedLabel(keyword) +
+                                        u" nicht übernommen"_s);
+        if (const QString tags = QString::fromUtf8(attribute(n, "tags")).trimmed(); !tags.isEmpty())
+            note(NoteKind::Tags, u"Bookmark "_s + where() + u": Schlagwörter "_s + quotedLabel(tags) +
+                                     u" nicht übernommen"_s);
         ImportedFolder& target = folderAt(folder);
         target.bookmarks.append(ImportedBookmark{titel, storedAddress(address), {}});
         m_last = Last::Bookmark;
@@ -569,9 +848,9 @@ private:
                 if (b.info.isEmpty())
                     b.info = text;
             } else if (m_last == Last::Folder) {
-                m_out.notes
-                    << u"Ordner "_s + quotedLabel(m_entries[m_lastIndex].folder.name) +
-                           u": seine Beschreibung wurde nicht übernommen (Ordner haben im Archiv keine)"_s;
+                note(NoteKind::FolderInfo,
+                     u"Ordner "_s + quotedLabel(m_entries[m_lastIndex].folder.name) +
+                         u": seine Beschreibung wurde nicht übernommen (Ordner haben im Archiv keine)"_s);
             }
         }
         m_last = Last::None;
@@ -604,9 +883,11 @@ private:
 
 // Replaces what Windows-1252 lacks by "?" and shortens to `width`; each change is a
 // phrase in `changes`. `in` is the place in the phrase ("im Titel"), `field` the name.
-void fit(QString& text, qsizetype width, const QString& field, const QString& in, QStringList& changes)
+void fit(QString& text, qsizetype width, const QString& field, const QString& in, QStringList& changes,
+         NoteCounts& counts, NoteKind replaced, NoteKind shortened)
 {
     if (!codepage::canHold(text)) {
+        ++counts[replaced];
         changes << u"Zeichen \u201E"_s + codepage::unheldCharacters(text) + u"\u201C "_s + in +
                        u" durch \u201E?\u201C ersetzt"_s;
         text = codepage::decode(codepage::encode(text));
@@ -617,6 +898,7 @@ void fit(QString& text, qsizetype width, const QString& field, const QString& in
         while (text.endsWith(u' ') || text.endsWith(u'\r') || text.endsWith(u'\n'))
             text.chop(1);
         changes << field + u" auf "_s + QString::number(width) + u" Zeichen gekürzt"_s;
+        ++counts[shortened];
     }
 }
 
@@ -625,12 +907,96 @@ QString counted(int n, const QString& one, const QString& many)
     return QString::number(n) + u' ' + (n == 1 ? one : many);
 }
 
+// One line of the summary: how many of one kind, and what became of them.
+QString kindLine(NoteKind kind, int n)
+{
+    const bool one = n == 1;
+    const QString count = QString::number(n);
+    const QString unheld =
+        u" Zeichen, die das Archiv nicht speichern kann; sie wurden durch \u201E?\u201C ersetzt"_s;
+    switch (kind) {
+    case NoteKind::InvalidByte:
+        return count +
+               (one ? u" Byte der Datei ist kein gültiges UTF-8; es wurde durch \u201E?\u201C ersetzt"_s
+                    : u" Bytes der Datei sind kein gültiges UTF-8; sie wurden durch \u201E?\u201C ersetzt"_s);
+    case NoteKind::NoAddress:
+        return count + (one ? u" Eintrag ohne Adresse wurde übersprungen"_s
+                            : u" Einträge ohne Adresse wurden übersprungen"_s);
+    case NoteKind::FolderInfo:
+        return count +
+               (one ? u" Beschreibung eines Ordners wurde nicht übernommen (Ordner haben im Archiv keine)"_s
+                    : u" Beschreibungen von Ordnern wurden nicht übernommen (Ordner haben im Archiv keine)"_s);
+    case NoteKind::Separator:
+        return count + (one ? u" Trennlinie wurde weggelassen (das Archiv hat keine)"_s
+                            : u" Trennlinien wurden weggelassen (das Archiv hat keine)"_s);
+    case NoteKind::Keyword:
+        return count + (one ? u" Schlüsselwort wurde nicht übernommen (das Archiv hat keine)"_s
+                            : u" Schlüsselwörter wurden nicht übernommen (das Archiv hat keine)"_s);
+    case NoteKind::Tags:
+        return count +
+               (one ? u" Bookmark hatte Schlagwörter; sie wurden nicht übernommen (das Archiv hat keine)"_s
+                    : u" Bookmarks hatten Schlagwörter; sie wurden nicht übernommen (das Archiv hat keine)"_s);
+    case NoteKind::PlaceAddress:
+        return count +
+               (one ? u" Bookmark mit einer Adresse \u201Eplace:\u201C wurde übersprungen (sie öffnet nur im Browser, aus dem die Datei stammt)"_s
+                    : u" Bookmarks mit einer Adresse \u201Eplace:\u201C wurden übersprungen (sie öffnen nur im Browser, aus dem die Datei stammt)"_s);
+    case NoteKind::ExistingFolder:
+        return count + (one ? u" Ordner gab es schon; er wurde als Kopie angelegt"_s
+                            : u" Ordner gab es schon; sie wurden als Kopie angelegt"_s);
+    case NoteKind::NameCharacters:
+        return count + (one ? u" Ordnername enthält"_s : u" Ordnernamen enthalten"_s) +
+               (one ? u" Zeichen, die das Archiv nicht speichern kann; sie wurden durch \u201E?\u201C ersetzt"_s
+                    : unheld);
+    case NoteKind::NameShortened:
+        return count + (one ? u" Ordnername wurde"_s : u" Ordnernamen wurden"_s) + u" auf "_s +
+               QString::number(archivefiles::DirNameWidth) + u" Zeichen gekürzt"_s;
+    case NoteKind::TitelCharacters:
+        return count + (one ? u" Titel enthält"_s : u" Titel enthalten"_s) + unheld;
+    case NoteKind::TitelShortened:
+        return count + (one ? u" Titel wurde"_s : u" Titel wurden"_s) + u" auf "_s +
+               QString::number(archivefiles::TitelWidth) + u" Zeichen gekürzt"_s;
+    case NoteKind::InfoCharacters:
+        return count + (one ? u" Beschreibung enthält"_s : u" Beschreibungen enthalten"_s) + unheld;
+    case NoteKind::InfoShortened:
+        return count + (one ? u" Beschreibung wurde"_s : u" Beschreibungen wurden"_s) + u" auf "_s +
+               QString::number(archivefiles::InfoWidth) + u" Zeichen gekürzt"_s;
+    case NoteKind::AddressCharacters:
+        return count +
+               (one ? u" Bookmark wurde übersprungen: seine Adresse enthält Zeichen, die das Archiv nicht speichern kann"_s
+                    : u" Bookmarks wurden übersprungen: ihre Adresse enthält Zeichen, die das Archiv nicht speichern kann"_s);
+    case NoteKind::AddressTooLong:
+        return count +
+               (one ? u" Bookmark wurde übersprungen: seine Adresse ist länger als "_s
+                    : u" Bookmarks wurden übersprungen: ihre Adresse ist länger als "_s) +
+               QString::number(archivefiles::UrlWidth) + u" Zeichen"_s;
+    case NoteKind::FolderFull:
+        return count +
+               (one ? u" Bookmark wurde übersprungen: ein Ordner fasst höchstens "_s
+                    : u" Bookmarks wurden übersprungen: ein Ordner fasst höchstens "_s) +
+               QString::number(archivefiles::MaxRecords);
+    case NoteKind::FolderSkipped:
+        return count +
+               (one ? u" Ordner konnte nicht angelegt werden und wurde mit seinen Bookmarks übersprungen"_s
+                    : u" Ordner konnten nicht angelegt werden und wurden mit ihren Bookmarks übersprungen"_s);
+    }
+    return count;
+}
+
 } // namespace
 
-Parsed parse(QByteArrayView data, const QString& fileName)
+Parsed parse(QByteArrayView data, const QString& fileName, ParseControl* control)
 {
     Parsed out;
     const Utf8Text text = utf8Text(data);
+    if (const qsizetype bad = text.repaired.invalid; bad > 0) {
+        out.counts[NoteKind::InvalidByte] = int(qMin<qsizetype>(bad, INT_MAX));
+        out.notes << QString::number(bad) +
+                         (bad == 1 ? u" Byte ist kein gültiges UTF-8"_s
+                                   : u" Bytes sind kein gültiges UTF-8"_s) +
+                         u" (das erste an Stelle "_s + QString::number(text.repaired.firstInvalid) +
+                         u" der Datei) und wurde"_s + (bad == 1 ? QString() : u"n"_s) +
+                         u" durch \u201E?\u201C ersetzt"_s;
+    }
     if (const qsizetype at = binaryByte(text.text); at >= 0) {
         out.error = u"Sie enthält Binärdaten (das Steuerzeichen 0x"_s +
                     QString::number(uchar(text.text[at]), 16).rightJustified(2, u'0').toUpper() +
@@ -658,14 +1024,27 @@ Parsed parse(QByteArrayView data, const QString& fileName)
     ctxt->sax->startElement = watchStart;
     ctxt->sax->endElement = watchEnd;
     ctxt->_private = &watch;
+    watch.control = control;
+    const QByteArray input = parserInput(text.text);
+    if (control)
+        control->inputSize = input.size();
     htmlDocPtr doc =
-        htmlCtxtReadMemory(ctxt, text.text.data(), int(text.text.size()), nullptr, "UTF-8", kParseOptions);
+        htmlCtxtReadMemory(ctxt, input.data(), int(input.size()), nullptr, "UTF-8", kParseOptions);
+    // The parser stops at its depth limit and closes what is open, as at a file's end.
+    const bool tooDeep = ctxt->instate == XML_PARSER_EOF && ctxt->errNo == XML_ERR_INTERNAL_ERROR &&
+                         watch.deepest >= kDepthLimit;
     htmlFreeParserCtxt(ctxt);
     if (!doc) {
         out.error = u"Sie ließ sich nicht als HTML lesen."_s;
         return out;
     }
-    if (watch.lists == 0) {
+    if (watch.stopped) {
+        out.error = u"Das Lesen wurde abgebrochen."_s;
+    } else if (tooDeep) {
+        out.error = u"Sie ist zu tief verschachtelt: ihre Ordner und Elemente liegen mehr als "_s +
+                    QString::number(kDepthLimit - 6) +
+                    u" Ebenen tief ineinander, tiefer liest das Programm keine Datei."_s;
+    } else if (watch.lists == 0) {
         out.error = u"Sie enthält keine Liste von Bookmarks, ist also keine Bookmark-Datei."_s;
     } else if (watch.unclosed) {
         out.error =
@@ -696,6 +1075,7 @@ Applied apply(Book& book, const Parsed& parsed)
         return out;
     }
     out.notes = parsed.notes;
+    out.counts = parsed.counts;
 
     QSet<QString> taken;
     if (const auto col = book.colThema()) {
@@ -710,6 +1090,7 @@ Applied apply(Book& book, const Parsed& parsed)
         std::shared_ptr<Thema> thema;
         QString name;
         QStringList notes; // about the folder itself, listed before its bookmarks
+        NoteCounts counts;
     };
     QList<Added> added;
     QStringList skipped;
@@ -718,14 +1099,18 @@ Applied apply(Book& book, const Parsed& parsed)
         const ImportedFolder& source = parsed.folders[f];
         QString base = source.name;
         QStringList changes;
-        fit(base, width, u"Name"_s, u"im Namen"_s, changes);
+        NoteCounts folderCounts;
+        fit(base, width, u"Name"_s, u"im Namen"_s, changes, folderCounts, NoteKind::NameCharacters,
+            NoteKind::NameShortened);
         QString name = base;
         for (int n = 1; taken.contains(name); ++n) {
             const QString suffix = u" ("_s + QString::number(n) + u')';
             name = base.left(width - suffix.size()).trimmed() + suffix;
         }
-        if (name != base)
+        if (name != base) {
             changes << u"heißt \u201E"_s + name + u"\u201C, da es den Namen schon gibt"_s;
+            ++folderCounts[NoteKind::ExistingFolder];
+        }
         QStringList notes;
         if (!changes.isEmpty())
             notes << u"Ordner "_s + quotedLabel(source.name) + u": "_s + changes.join(u"; "_s);
@@ -736,6 +1121,7 @@ Applied apply(Book& book, const Parsed& parsed)
             const QString reason = result.error.section(u'\n', 0, 0);
             for (qsizetype g = f; g < parsed.folders.size(); ++g) {
                 const ImportedFolder& left = parsed.folders[g];
+                ++out.counts[NoteKind::FolderSkipped];
                 skipped << u"Ordner "_s + quotedLabel(left.name) + u" mit "_s +
                                counted(int(left.bookmarks.size()), u"Bookmark"_s, u"Bookmarks"_s) +
                                u" übersprungen"_s + (reason.isEmpty() ? QString() : u": "_s + reason);
@@ -745,13 +1131,15 @@ Applied apply(Book& book, const Parsed& parsed)
         taken.insert(name);
         if (out.firstPosition == 0)
             out.firstPosition = result.position;
-        added.append({book.colThema()->Item(result.position), name, notes});
+        added.append({book.colThema()->Item(result.position), name, notes, folderCounts});
     }
 
     for (qsizetype f = 0; f < added.size(); ++f) {
         const ImportedFolder& source = parsed.folders[f];
         const Added& target = added[f];
         out.notes += target.notes;
+        for (auto c = target.counts.cbegin(); c != target.counts.cend(); ++c)
+            out.counts[c.key()] += c.value();
         auto col = std::make_shared<BookmarkCollection>();
         col->reserve(int(qMin<qsizetype>(source.bookmarks.size(), archivefiles::MaxRecords)));
         qsizetype i = 0;
@@ -762,12 +1150,14 @@ Applied apply(Book& book, const Parsed& parsed)
             };
             QString url = codepage::canHold(b.url) ? b.url : codepage::storableAddress(b.url);
             if (url.isEmpty()) {
+                ++out.counts[NoteKind::AddressCharacters];
                 out.notes << what() + u"übersprungen, die Adresse enthält Zeichen (\u201E"_s +
                                  codepage::unheldCharacters(b.url) +
                                  u"\u201C), die das Archiv nicht speichern kann"_s;
                 continue;
             }
             if (url.size() > archivefiles::UrlWidth) {
+                ++out.counts[NoteKind::AddressTooLong];
                 out.notes << what() + u"übersprungen, die Adresse ist länger als "_s +
                                  QString::number(archivefiles::UrlWidth) + u" Zeichen"_s;
                 continue;
@@ -775,8 +1165,10 @@ Applied apply(Book& book, const Parsed& parsed)
             QString titel = b.titel;
             QString info = b.info;
             QStringList bookmarkChanges;
-            fit(titel, archivefiles::TitelWidth, u"Titel"_s, u"im Titel"_s, bookmarkChanges);
-            fit(info, archivefiles::InfoWidth, u"Beschreibung"_s, u"in der Beschreibung"_s, bookmarkChanges);
+            fit(titel, archivefiles::TitelWidth, u"Titel"_s, u"im Titel"_s, bookmarkChanges, out.counts,
+                NoteKind::TitelCharacters, NoteKind::TitelShortened);
+            fit(info, archivefiles::InfoWidth, u"Beschreibung"_s, u"in der Beschreibung"_s, bookmarkChanges,
+                out.counts, NoteKind::InfoCharacters, NoteKind::InfoShortened);
             if (!bookmarkChanges.isEmpty())
                 out.notes << what() + bookmarkChanges.join(u"; "_s);
             auto mark = std::make_shared<Bookmark>();
@@ -786,11 +1178,13 @@ Applied apply(Book& book, const Parsed& parsed)
             mark->setInfo(std::move(info));
             col->Add(std::move(mark));
         }
-        if (i < source.bookmarks.size())
+        if (i < source.bookmarks.size()) {
+            out.counts[NoteKind::FolderFull] += int(source.bookmarks.size() - i);
             out.notes << u"Ordner "_s + quotedLabel(target.name) + u": "_s +
                              counted(int(source.bookmarks.size() - i), u"Bookmark"_s, u"Bookmarks"_s) +
                              u" übersprungen, ein Ordner fasst höchstens "_s +
                              QString::number(archivefiles::MaxRecords);
+        }
         ++out.folders;
         out.bookmarks += col->Count();
         if (col->Count() > 0) {
@@ -823,20 +1217,29 @@ Applied importFile(Book& book, const QString& path)
 
 QString summary(const QString& path, const Applied& applied)
 {
-    QString s = u"Aus der Datei '"_s + QDir::toNativeSeparators(path) + u"' wurden "_s +
+    QString s = u"Aus der Datei "_s + quotedPath(path) + u" wurden "_s +
                 counted(applied.folders, u"Ordner"_s, u"Ordner"_s) + u" mit "_s +
                 counted(applied.bookmarks, u"Bookmark"_s, u"Bookmarks"_s) + u" importiert."_s;
-    if (!applied.notes.isEmpty()) {
-        constexpr qsizetype shown = 20;
-        s += u"\n\nUmbenannt, gekürzt oder übersprungen:"_s;
-        for (qsizetype i = 0; i < qMin(shown, applied.notes.size()); ++i)
-            s += u"\n- "_s + applied.notes[i];
-        if (applied.notes.size() > shown)
-            s += u"\n... und "_s + QString::number(applied.notes.size() - shown) + u" weitere"_s;
+    if (!applied.counts.isEmpty()) {
+        s += u"\n\nNicht oder verändert übernommen:"_s;
+        for (auto c = applied.counts.cbegin(); c != applied.counts.cend(); ++c)
+            s += u"\n- "_s + kindLine(c.key(), c.value());
+        if (!applied.notes.isEmpty())
+            s += u"\n\nJede einzelne Stelle steht in den Details."_s;
     }
     if (applied.folders > 0)
         s += u"\n\nDas Archiv ist geändert; gespeichert wird es erst mit \u201ESpeichern\u201C."_s;
     return s;
+}
+
+QString details(const Applied& applied)
+{
+    return applied.notes.join(u'\n');
+}
+
+QString quotedPath(const QString& path)
+{
+    return u"\u201E"_s + QDir::toNativeSeparators(path) + u"\u201C"_s;
 }
 
 } // namespace bookmarkimport

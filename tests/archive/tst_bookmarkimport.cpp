@@ -18,6 +18,8 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace bookmarkimport;
 
+Q_DECLARE_METATYPE(bookmarkimport::NoteCounts)
+
 namespace {
 
 // A folder as "F name", each bookmark as "B titel | url | info", line breaks in the
@@ -137,7 +139,8 @@ private Q_SLOTS:
                    "    <DT><H3 ADD_DATE=\"1700000000\" LAST_MODIFIED=\"1700000002\">Reisen</H3>\n"
                    "    <DD>Urlaubsziele\n"
                    "    <DL><p>\n"
-                   "        <DT><A HREF=\"https://bahn.example/\" ADD_DATE=\"1700000003\">Bahn</A>\n"
+                   "        <DT><A HREF=\"https://bahn.example/\" ADD_DATE=\"1700000003\" "
+                   "SHORTCUTURL=\"bahn\">Bahn</A>\n"
                    "        <DT><H3 ADD_DATE=\"1700000004\">\xC3\x96sterreich</H3>\n"
                    "        <DL><p>\n"
                    "            <DT><A HREF=\"https://wien.example/?q=%C3%B6\" ADD_DATE=\"1700000006\" "
@@ -157,10 +160,15 @@ private Q_SLOTS:
                            u"B Bahn | https://bahn.example/ | "_s,
                            u"F Reisen / Österreich"_s,
                            u"B Wien \u2013 Stadt | https://wien.example/?q=%C3%B6 | "_s,
-                           u"F Lesezeichen-Symbolleiste"_s,
-                           u"B Meistbesucht | place:sort=8&maxResults=10 | "_s}
+                           u"F Lesezeichen-Symbolleiste"_s}
             << QStringList{
-                   u"Ordner \u201EReisen\u201C: seine Beschreibung wurde nicht übernommen (Ordner haben im Archiv keine)"_s};
+                   u"Trennlinie in \u201E(oberste Ebene)\u201C weggelassen"_s,
+                   u"Ordner \u201EReisen\u201C: seine Beschreibung wurde nicht übernommen (Ordner haben im Archiv keine)"_s,
+                   u"Bookmark \u201EBahn\u201C in \u201EReisen\u201C: Schlüsselwort \u201Ebahn\u201C nicht übernommen"_s,
+                   u"Bookmark \u201EWien \u2013 Stadt\u201C in \u201EReisen / Österreich\u201C: Schlagwörter \u201Eurlaub\u201C nicht übernommen"_s,
+                   u"Bookmark \u201EMeistbesucht\u201C in \u201ELesezeichen-Symbolleiste\u201C übersprungen: "
+                   u"die Adresse "
+                   "\u201Eplace:sort=8&maxResults=10\u201C ist eine Abfrage im Browser, aus dem die Datei stammt, und öffnet sonst nichts"_s};
 
         QTest::newRow("Chromium-like")
             << QByteArray(
@@ -279,6 +287,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("titel");
+        QTest::addColumn<int>("badBytes"); // not UTF-8 in a UTF-8 file, each noted as "?"
 
         const QByteArray utf8Meta = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">";
         const QByteArray cp1252Meta =
@@ -286,38 +295,48 @@ private Q_SLOTS:
         const QByteArray latin1Meta = "<meta http-equiv=content-type content='text/html;charset=ISO-8859-1'>";
         QTest::newRow("UTF-8, META") << oneBookmark(utf8Meta, "Gr\xC3\xBC\xC3\x9F"
                                                               "e \xE2\x82\xAC")
-                                     << u"Grüße €"_s;
+                                     << u"Grüße €"_s << 0;
         QTest::newRow("UTF-8, no META") << oneBookmark("", "Gr\xC3\xBC\xC3\x9F"
                                                            "e \xE2\x82\xAC")
-                                        << u"Grüße €"_s;
+                                        << u"Grüße €"_s << 0;
         QTest::newRow("UTF-8, byte-order mark")
-            << QByteArray("\xEF\xBB\xBF" + oneBookmark("", "\xC3\xA4")) << u"ä"_s;
+            << QByteArray("\xEF\xBB\xBF" + oneBookmark("", "\xC3\xA4")) << u"ä"_s << 0;
         QTest::newRow("Windows-1252, META") << oneBookmark(cp1252Meta, "Gr\xFC\xDF"
                                                                        "e \x80 \x84x\x93")
-                                            << u"Grüße € „x“"_s;
+                                            << u"Grüße € „x“"_s << 0;
         QTest::newRow("META charset attribute")
-            << oneBookmark("<meta charset=\"windows-1252\">", "\xE4\x96") << u"ä\u2013"_s;
+            << oneBookmark("<meta charset=\"windows-1252\">", "\xE4\x96") << u"ä\u2013"_s << 0;
         // The browsers mean Windows-1252 when a file says ISO-8859-1.
-        QTest::newRow("ISO-8859-1 read as Windows-1252") << oneBookmark(latin1Meta, "\x80\xE9") << u"€é"_s;
+        QTest::newRow("ISO-8859-1 read as Windows-1252")
+            << oneBookmark(latin1Meta, "\x80\xE9") << u"€é"_s << 0;
         QTest::newRow("not UTF-8, no META") << oneBookmark("", "Gr\xFC\xDF"
                                                                "e \x80")
-                                            << u"Grüße €"_s;
+                                            << u"Grüße €"_s << 0;
         QTest::newRow("not UTF-8 although the META says so")
-            << oneBookmark(utf8Meta, "\xC3\xA4 und \xE4") << u"Ã¤ und ä"_s;
+            << oneBookmark(utf8Meta, "\xC3\xA4 und \xE4") << u"ä und ?"_s << 1;
+        QTest::newRow("mostly UTF-8, no META") << oneBookmark("", "Gr\xC3\xBC\xC3\x9F"
+                                                                  "e \xE2\x82\xAC \xE2\x82 \xFC\xC3\xA4")
+                                               << u"Grüße € ?? ?ä"_s << 3;
+        QTest::newRow("byte-order mark, a bad byte")
+            << QByteArray("\xEF\xBB\xBF" + oneBookmark("", "\xC3\xA4\xFF")) << u"ä?"_s << 1;
         QTest::newRow("character references")
             << oneBookmark(utf8Meta, "&amp; &lt;b&gt; &quot;q&quot; &#39; &eacute;&auml; &#8364; &#x263A;")
-            << u"& <b> \"q\" ' éä € ☺"_s;
-        QTest::newRow("line break in a title") << oneBookmark("", "Zwei\r\n  Zeilen\n") << u"Zwei   Zeilen"_s;
+            << u"& <b> \"q\" ' éä € ☺"_s << 0;
+        QTest::newRow("line break in a title")
+            << oneBookmark("", "Zwei\r\n  Zeilen\n") << u"Zwei   Zeilen"_s << 0;
     }
     void codePages()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, titel);
+        QFETCH(int, badBytes);
         const Parsed parsed = parse(file, u"x.html"_s);
         QCOMPARE(parsed.error, QString());
         QCOMPARE(parsed.folders.size(), 1);
         QCOMPARE(parsed.folders[0].bookmarks.size(), 1);
         QCOMPARE(parsed.folders[0].bookmarks[0].titel, titel);
+        QCOMPARE(parsed.counts.value(NoteKind::InvalidByte), badBytes);
+        QCOMPARE(parsed.notes.size(), badBytes ? 1 : 0);
     }
 
     void descriptions_data()
@@ -389,6 +408,163 @@ private Q_SLOTS:
 
     // Names that are taken, texts over their fields' limits, characters the code page
     // lacks, addresses that can or cannot be kept: what comes in, and every note.
+    // However many entries a folder holds, in whatever layout a browser writes them: the
+    // browsers never close a <DT>, and a parser that nests each in the one before must
+    // not run out of depth and take the file for one cut short.
+    void largeFolders_data()
+    {
+        QTest::addColumn<QByteArray>("entry"); // %1: the number
+        QTest::addColumn<QByteArray>("open");
+        QTest::addColumn<QByteArray>("close");
+        QTest::newRow("Chromium")
+            << QByteArray("        <DT><A HREF=\"https://x.example/%1\" ADD_DATE=\"13340000000000001\" "
+                          "ICON=\"data:image/png;base64,AAAA\">Seite %1</A>\n")
+            << QByteArray(
+                   "    <DT><H3 ADD_DATE=\"1\" LAST_MODIFIED=\"0\">Weitere Lesezeichen</H3>\n    <DL><p>\n")
+            << QByteArray("    </DL><p>\n");
+        QTest::newRow("Firefox")
+            << QByteArray("        <DT><A HREF=\"https://x.example/%1\" ADD_DATE=\"1700000000\" "
+                          "LAST_MODIFIED=\"1700000001\">Seite %1</A>\n")
+            << QByteArray(
+                   "    <DT><H3 ADD_DATE=\"1\" LAST_MODIFIED=\"2\">Weitere Lesezeichen</H3>\n    <DL><p>\n")
+            << QByteArray("    </DL><p>\n");
+        QTest::newRow("descriptions, no indentation")
+            << QByteArray("<DT><A HREF=\"https://x.example/%1\">Seite %1</A>\n<DD>Notiz %1\n")
+            << QByteArray("<DT><H3>Weitere Lesezeichen</H3><DL><p>\n") << QByteArray("</DL><p>\n");
+        QTest::newRow("closed entries")
+            << QByteArray("<DT><A HREF=\"https://x.example/%1\">Seite %1</A></DT>\n")
+            << QByteArray("<DT><H3>Weitere Lesezeichen</H3></DT>\n<DL><p>\n") << QByteArray("</DL><p>\n");
+    }
+    void largeFolders()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QByteArray, open);
+        QFETCH(QByteArray, close);
+        constexpr int count = 10000;
+        QByteArray file = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                          "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+                          "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n" +
+                          open;
+        for (int i = 1; i <= count; ++i)
+            file += QByteArray(entry).replace("%1", QByteArray::number(i));
+        file += close + "    <DT><A HREF=\"https://danach.example/\">Danach</A>\n</DL><p>\n";
+        const Parsed parsed = parse(file, u"bookmarks.html"_s);
+        QCOMPARE(parsed.error, QString());
+        QCOMPARE(parsed.folders.size(), 2);
+        QCOMPARE(parsed.folders[0].name, u"Bookmarks"_s);
+        QCOMPARE(dump({parsed.folders[0]}),
+                 (QStringList{u"F Bookmarks"_s, u"B Danach | https://danach.example/ | "_s}));
+        const ImportedFolder& big = parsed.folders[1];
+        QCOMPARE(big.name, u"Weitere Lesezeichen"_s);
+        QCOMPARE(big.bookmarks.size(), count);
+        const bool notes = entry.contains("<DD>");
+        for (int i : {1, 252, 253, 254, 5000, count}) {
+            const ImportedBookmark& b = big.bookmarks[i - 1];
+            QCOMPARE(b.titel, u"Seite "_s + QString::number(i));
+            QCOMPARE(b.url, u"https://x.example/"_s + QString::number(i));
+            QCOMPARE(b.info, notes ? u"Notiz "_s + QString::number(i) : QString());
+        }
+        QCOMPARE(parsed.notes, QStringList());
+    }
+
+    // Folders in folders: as deep as the parser follows they come in, each named by its
+    // path; deeper, the file is refused for what it is, never as one cut short.
+    void deepFolders_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("200 levels") << 200 << QString();
+        QTest::newRow("300 levels")
+            << 300
+            << u"Sie ist zu tief verschachtelt: ihre Ordner und Elemente liegen mehr als 250 "
+               "Ebenen tief ineinander, tiefer liest das Programm keine Datei."_s;
+        QTest::newRow("inline markup 400 deep")
+            << -400
+            << u"Sie ist zu tief verschachtelt: ihre Ordner und Elemente liegen mehr als 250 "
+               "Ebenen tief ineinander, tiefer liest das Programm keine Datei."_s;
+    }
+    void deepFolders()
+    {
+        QFETCH(int, depth);
+        QFETCH(QString, error);
+        QByteArray file = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+        if (depth > 0) {
+            for (int i = 1; i <= depth; ++i)
+                file += "<DT><H3>F" + QByteArray::number(i) + "</H3>\n<DL><p>\n";
+            file += "<DT><A HREF=\"http://tief.example/\">Tief</A>\n";
+            for (int i = 1; i <= depth; ++i)
+                file += "</DL><p>\n";
+        } else {
+            file += "<DT><H3>F</H3>\n<DL><p>\n<DT><A HREF=\"http://x/\">X</A>\n<DD>" +
+                    QByteArray(-depth * 3, 'b').replace("bbb", "<b>") + "\n</DL><p>\n";
+        }
+        file += "</DL>\n";
+        const Parsed parsed = parse(file, u"x.html"_s);
+        QCOMPARE(parsed.error, error);
+        if (error.isEmpty()) {
+            QCOMPARE(parsed.folders.size(), 1);
+            QVERIFY(parsed.folders[0].name.startsWith(u"F1 / F2 / F3 / "_s));
+            QVERIFY(parsed.folders[0].name.endsWith(u" / F199 / F200"_s));
+            QCOMPARE(dump({parsed.folders[0]}).last(), u"B Tief | http://tief.example/ | "_s);
+        } else {
+            QVERIFY(parsed.folders.isEmpty());
+        }
+    }
+
+    // Attributes are many on some tags (icons, dates, a damaged file's thousands): the
+    // time a file takes grows with its size, and only HREF counts, the first one.
+    void manyAttributes()
+    {
+        QByteArray attrs;
+        for (int i = 0; i < 200000; ++i)
+            attrs += " DATA" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+        const QByteArray file = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT" + attrs + "><H3" + attrs +
+                                ">Ordner</H3>\n<DL" + attrs + "><p>\n<DT><A" + attrs +
+                                " HREF=\"http://erst.example/\" href=\"http://zweit.example/\"" + attrs +
+                                ">Eins</A>\n</DL><p>\n</DL>\n";
+        const Parsed parsed = parse(file, u"x.html"_s);
+        QCOMPARE(parsed.error, QString());
+        QCOMPARE(dump(parsed.folders), (QStringList{u"F Ordner"_s, u"B Eins | http://erst.example/ | "_s}));
+    }
+
+    // A file: address goes back to the path it names, as this program's exports write
+    // it now (& and ' encoded) and wrote it before (as they are).
+    void fileAddresses_data()
+    {
+        QTest::addColumn<QByteArray>("href");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("encoded") << QByteArray("file:///home/j%C3%B6rg/A%20%26%20B%27s.html")
+                                 << u"/home/jörg/A & B's.html"_s;
+        QTest::newRow("as earlier exports wrote it")
+            << QByteArray("file:///home/j%C3%B6rg/A%20&amp;%20B&#39;s.html") << u"/home/jörg/A & B's.html"_s;
+        QTest::newRow("drive") << QByteArray("file:///C:/Doks/A%26B.html") << u"C:\\Doks\\A&B.html"_s;
+        QTest::newRow("another program's form stays")
+            << QByteArray("file:///home/a/%41.html") << u"file:///home/a/%41.html"_s;
+    }
+    void fileAddresses()
+    {
+        QFETCH(QByteArray, href);
+        QFETCH(QString, url);
+        const Parsed parsed = parse("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><H3>F</H3>\n<DL><p>\n"
+                                    "<DT><A HREF=\"" +
+                                        href + "\">T</A>\n</DL><p>\n</DL>\n",
+                                    u"x.html"_s);
+        QCOMPARE(dump(parsed.folders), (QStringList{u"F F"_s, u"B T | "_s + url + u" | "_s}));
+    }
+
+    // A parse asked to stop gives nothing to apply.
+    void stopped()
+    {
+        ParseControl control;
+        control.stop = true;
+        const Parsed parsed = parse(oneBookmark("", "Eins"), u"x.html"_s, &control);
+        QCOMPARE(parsed.error, u"Das Lesen wurde abgebrochen."_s);
+        QVERIFY(parsed.folders.isEmpty());
+        auto book = bookWith(m_dir.path(), {u"Erster"_s});
+        QVERIFY(!apply(*book, parsed));
+        QCOMPARE(dump(*book), QStringList{u"F Erster"_s});
+    }
+
     void fitting()
     {
         Parsed parsed;
@@ -431,6 +607,13 @@ private Q_SLOTS:
                 u"Bookmark \u201EOhne Form\u201C in \u201EReisen (2)\u201C: übersprungen, die Adresse enthält Zeichen (\u201E\u263A\u201C), die das Archiv nicht speichern kann"_s,
                 u"Ordner \u201EReisen\u201C: heißt \u201EReisen (3)\u201C, da es den Namen schon gibt"_s,
                 u"Ordner "_s + n + u": Name auf 200 Zeichen gekürzt"_s}));
+        QCOMPARE(applied.counts, (NoteCounts{{NoteKind::ExistingFolder, 2},
+                                             {NoteKind::NameShortened, 1},
+                                             {NoteKind::TitelCharacters, 1},
+                                             {NoteKind::TitelShortened, 1},
+                                             {NoteKind::InfoShortened, 1},
+                                             {NoteKind::AddressCharacters, 1},
+                                             {NoteKind::AddressTooLong, 1}}));
         // Marked changed, numbered for the tree, and nothing written.
         QVERIFY(book->IsEdit());
         const auto added = book->colThema()->Item(3);
@@ -474,40 +657,64 @@ private Q_SLOTS:
         QVERIFY(!noKeys->colThema());
     }
 
+    // One line per kind with its count, in the order of the kinds; every single note in
+    // the details, however many there are.
     void summaryText_data()
     {
         QTest::addColumn<int>("folders");
         QTest::addColumn<int>("bookmarks");
-        QTest::addColumn<int>("notes");
+        QTest::addColumn<NoteCounts>("counts");
         QTest::addColumn<QString>("text");
-        const QString head = u"Aus der Datei '/tmp/b.html' wurden "_s;
+        const QString head = u"Aus der Datei \u201E/tmp/b.html\u201C wurden "_s;
         const QString saved =
             u"\n\nDas Archiv ist geändert; gespeichert wird es erst mit \u201ESpeichern\u201C."_s;
-        QTest::newRow("plain") << 2 << 1 << 0 << head + u"2 Ordner mit 1 Bookmark importiert."_s + saved;
-        QTest::newRow("notes")
-            << 1 << 3 << 2
+        const QString details = u"\n\nJede einzelne Stelle steht in den Details."_s;
+        QTest::newRow("plain") << 2 << 1 << NoteCounts{}
+                               << head + u"2 Ordner mit 1 Bookmark importiert."_s + saved;
+        QTest::newRow("one of a kind")
+            << 1 << 3 << NoteCounts{{NoteKind::ExistingFolder, 1}, {NoteKind::Keyword, 1}}
             << head +
-                   u"1 Ordner mit 3 Bookmarks importiert.\n\nUmbenannt, gekürzt oder übersprungen:\n- Hinweis 1\n- Hinweis 2"_s +
-                   saved;
-        QString many =
-            head + u"1 Ordner mit 0 Bookmarks importiert.\n\nUmbenannt, gekürzt oder übersprungen:"_s;
-        for (int i = 1; i <= 20; ++i)
-            many += u"\n- Hinweis "_s + QString::number(i);
-        QTest::newRow("many notes") << 1 << 0 << 25 << many + u"\n... und 5 weitere"_s + saved;
-        QTest::newRow("nothing") << 0 << 0 << 0 << head + u"0 Ordner mit 0 Bookmarks importiert."_s;
+                   u"1 Ordner mit 3 Bookmarks importiert.\n\nNicht oder verändert übernommen:\n"
+                   "- 1 Schlüsselwort wurde nicht übernommen (das Archiv hat keine)\n"
+                   "- 1 Ordner gab es schon; er wurde als Kopie angelegt"_s +
+                   details + saved;
+        QTest::newRow("many of each kind")
+            << 12 << 5144 << NoteCounts{{NoteKind::TitelCharacters, 40}, {NoteKind::ExistingFolder, 12},
+                                        {NoteKind::Separator, 3},        {NoteKind::Tags, 7},
+                                        {NoteKind::PlaceAddress, 2},     {NoteKind::InvalidByte, 2},
+                                        {NoteKind::FolderFull, 5}}
+            << head +
+                   u"12 Ordner mit 5144 Bookmarks importiert.\n\nNicht oder verändert übernommen:\n"
+                   "- 2 Bytes der Datei sind kein gültiges UTF-8; sie wurden durch \u201E?\u201C ersetzt\n"
+                   "- 3 Trennlinien wurden weggelassen (das Archiv hat keine)\n"
+                   "- 7 Bookmarks hatten Schlagwörter; sie wurden nicht übernommen (das Archiv hat keine)\n"
+                   "- 2 Bookmarks mit einer Adresse \u201Eplace:\u201C wurden übersprungen (sie öffnen nur "
+                   "im "
+                   "Browser, aus dem die Datei stammt)\n"
+                   "- 12 Ordner gab es schon; sie wurden als Kopie angelegt\n"
+                   "- 40 Titel enthalten Zeichen, die das Archiv nicht speichern kann; sie wurden durch "
+                   "\u201E?\u201C ersetzt\n"
+                   "- 5 Bookmarks wurden übersprungen: ein Ordner fasst höchstens 32767"_s +
+                   details + saved;
+        QTest::newRow("nothing") << 0 << 0 << NoteCounts{}
+                                 << head + u"0 Ordner mit 0 Bookmarks importiert."_s;
     }
     void summaryText()
     {
         QFETCH(int, folders);
         QFETCH(int, bookmarks);
-        QFETCH(int, notes);
+        QFETCH(NoteCounts, counts);
         QFETCH(QString, text);
         Applied a;
         a.folders = folders;
         a.bookmarks = bookmarks;
-        for (int i = 1; i <= notes; ++i)
-            a.notes << u"Hinweis "_s + QString::number(i);
+        a.counts = counts;
+        for (auto c = counts.cbegin(); c != counts.cend(); ++c) {
+            for (int i = 1; i <= c.value(); ++i)
+                a.notes << u"Hinweis "_s + QString::number(int(c.key())) + u'.' + QString::number(i);
+        }
         QCOMPARE(summary(u"/tmp/b.html"_s, a), text);
+        QCOMPARE(details(a), a.notes.join(u'\n'));
     }
 
     // The program's own export, read into an empty archive, gives back every folder,
