@@ -55,8 +55,8 @@ private Q_SLOTS:
         QCOMPARE(a.fx.platform.fileDialogs.size(), 1);
         QCOMPARE(a.fx.platform.fileDialogs[0].filter, u"Bookmark-Datei (*.htm *.html);;Alle Dateien (*)"_s);
         QCOMPARE(a.fx.platform.boxes[0].icon, QMessageBox::Information);
-        QVERIFY(a.fx.platform.boxes[0].text.startsWith(u"Aus der Datei '"_s + path +
-                                                       u"' wurden 1 Ordner mit 1 Bookmark importiert."_s));
+        QVERIFY(a.fx.platform.boxes[0].text.startsWith(
+            u"Aus der Datei \u201E"_s + path + u"\u201C wurden 1 Ordner mit 1 Bookmark importiert."_s));
         QCOMPARE(a.treeWalk(), u"1@ Erster, 1@1 A, 1@2 B, 1@3 C, 2@ Zweiter, 3@ Reisen, 3@1 Bahn & Bus"_s);
         QCOMPARE(a.w->folderOf(a.node(u"3@"_s))->colBookmark()->Item(1)->Info(), u"Fahrpläne\r\nPreise"_s);
         QVERIFY(a.w->IsArchiveEdit());
