@@ -116,6 +116,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QStringList>("folders");
         QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<NoteCounts>("counts");
 
         QTest::newRow("Firefox-like")
             << QByteArray(
@@ -161,14 +162,19 @@ private Q_SLOTS:
                            u"F Reisen / Österreich"_s,
                            u"B Wien \u2013 Stadt | https://wien.example/?q=%C3%B6 | "_s,
                            u"F Lesezeichen-Symbolleiste"_s}
-            << QStringList{
-                   u"Trennlinie in \u201E(oberste Ebene)\u201C weggelassen"_s,
-                   u"Ordner \u201EReisen\u201C: seine Beschreibung wurde nicht übernommen (Ordner haben im Archiv keine)"_s,
-                   u"Bookmark \u201EBahn\u201C in \u201EReisen\u201C: Schlüsselwort \u201Ebahn\u201C nicht übernommen"_s,
-                   u"Bookmark \u201EWien \u2013 Stadt\u201C in \u201EReisen / Österreich\u201C: Schlagwörter \u201Eurlaub\u201C nicht übernommen"_s,
-                   u"Bookmark \u201EMeistbesucht\u201C in \u201ELesezeichen-Symbolleiste\u201C übersprungen: "
-                   u"die Adresse "
-                   "\u201Eplace:sort=8&maxResults=10\u201C ist eine Abfrage im Browser, aus dem die Datei stammt, und öffnet sonst nichts"_s};
+            << QStringList{u"Trennlinie in \u201E(oberste Ebene)\u201C weggelassen"_s,
+                           u"Ordner \u201EReisen\u201C: seine Beschreibung wurde nicht übernommen (Ordner haben im Archiv keine)"_s,
+                           u"Bookmark \u201EBahn\u201C in \u201EReisen\u201C: Schlüsselwort \u201Ebahn\u201C nicht übernommen"_s,
+                           u"Bookmark \u201EWien \u2013 Stadt\u201C in \u201EReisen / Österreich\u201C: Schlagwörter \u201Eurlaub\u201C nicht übernommen"_s,
+                           u"Bookmark \u201EMeistbesucht\u201C in \u201ELesezeichen-Symbolleiste\u201C "
+                           u"übersprungen: "
+                           u"die Adresse "
+                           "\u201Eplace:sort=8&maxResults=10\u201C ist eine Abfrage im Browser, aus dem die Datei stammt, und öffnet sonst nichts"_s}
+            << NoteCounts{{NoteKind::Separator, 1},
+                          {NoteKind::FolderInfo, 1},
+                          {NoteKind::Keyword, 1},
+                          {NoteKind::Tags, 1},
+                          {NoteKind::PlaceAddress, 1}};
 
         QTest::newRow("Chromium-like")
             << QByteArray(
@@ -194,7 +200,7 @@ private Q_SLOTS:
             << u"/tmp/bookmarks_18.12.26.html"_s
             << QStringList{u"F Bookmarks"_s, u"B Oben | https://root.example/ | "_s, u"F Lesezeichenleiste"_s,
                            u"B Nachrichten | https://news.example/ | "_s, u"F Lesezeichenleiste / Leer"_s}
-            << QStringList{};
+            << QStringList{} << NoteCounts{};
 
         // No META line, no heading, no indentation, lists opened on the heading's line,
         // descriptions closed: the folder outside every folder is named after the file.
@@ -213,8 +219,8 @@ private Q_SLOTS:
             << u"/home/jörg/Falkon-Export.html"_s
             << QStringList{u"F Falkon-Export"_s, u"B Lose | https://lose.example/ | "_s, u"F Entwicklung"_s,
                            u"B Code \u2013 Übersicht | https://code.example/ | Quellen & Hilfe"_s}
-            << QStringList{
-                   u"Eintrag \u201EAnker\u201C in \u201EEntwicklung\u201C übersprungen: er hat keine Adresse"_s};
+            << QStringList{u"Eintrag \u201EAnker\u201C in \u201EEntwicklung\u201C übersprungen: er hat keine Adresse"_s}
+            << NoteCounts{{NoteKind::NoAddress, 1}};
 
         QTest::newRow("own export")
             << QByteArray(
@@ -244,7 +250,7 @@ private Q_SLOTS:
                            u"B A & B 'C' | http://a.example/?a=1&b=2 | Zeile 1/Zeile 2"_s,
                            u"B Datei | /home/jörg/a b.html | "_s, u"B Laufwerk | C:\\Doks\\x.html | "_s,
                            u"F Leer"_s}
-            << QStringList{};
+            << QStringList{} << NoteCounts{};
 
         // A heading without a name, a list without a heading (its bookmarks stay in the
         // folder around it), and a folder that holds folders only, which lives on in
@@ -259,7 +265,7 @@ private Q_SLOTS:
                                    << QStringList{u"F Neuer Ordner"_s, u"B A | http://a/ | "_s,
                                                   u"B B | http://b/ | "_s, u"F Nur Ordner / Kind"_s,
                                                   u"B C | http://c/ | "_s}
-                                   << QStringList{};
+                                   << QStringList{} << NoteCounts{};
     }
     void layouts()
     {
@@ -267,10 +273,12 @@ private Q_SLOTS:
         QFETCH(QString, fileName);
         QFETCH(QStringList, folders);
         QFETCH(QStringList, notes);
+        QFETCH(NoteCounts, counts);
         const Parsed parsed = parse(file, fileName);
         QCOMPARE(parsed.error, QString());
         QCOMPARE(dump(parsed.folders), folders);
         QCOMPARE(parsed.notes, notes);
+        QCOMPARE(parsed.counts, counts);
 
         // The same file with CR LF, or LF, line ends reads the same.
         QByteArray other = file;
