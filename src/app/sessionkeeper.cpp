@@ -220,19 +220,17 @@ FileResult SessionKeeper::begin()
 
 void SessionKeeper::flush()
 {
-    SessionStore* session = m_frame.app().AppSession.get();
-    if (!session || !session->isRunning())
-        return;
-    if (m_updatePending)
-        takeWindows();
-    const bool told = session->writeFailing();
-    const FileResult written = session->flush();
-    if (!written && !told)
-        m_frame.message(&m_frame, QMessageBox::Warning,
-                        u"Die Sitzung konnte nicht gespeichert werden.\n%1"_s.arg(written.error));
+    write(&SessionStore::flush);
 }
 
 void SessionKeeper::end()
+{
+    write(&SessionStore::end);
+}
+
+// Takes the windows as they are now and writes the session by `step`; a failure the
+// user has not heard of yet is shown.
+void SessionKeeper::write(FileResult (SessionStore::*step)())
 {
     SessionStore* session = m_frame.app().AppSession.get();
     if (!session || !session->isRunning())
@@ -240,7 +238,7 @@ void SessionKeeper::end()
     if (m_updatePending)
         takeWindows();
     const bool told = session->writeFailing();
-    const FileResult written = session->end();
+    const FileResult written = (session->*step)();
     if (!written && !told)
         m_frame.message(&m_frame, QMessageBox::Warning,
                         u"Die Sitzung konnte nicht gespeichert werden.\n%1"_s.arg(written.error));

@@ -55,6 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void write(FileResult (SessionStore::*step)());
     void noteNormalGeometry(frmBrowser* window, bool placed = false);
     // Pixels within the frame's window area, held to the screen's room.
     QRect onScreen(const QRect& px) const;

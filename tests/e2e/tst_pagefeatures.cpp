@@ -171,25 +171,11 @@ private Q_SLOTS:
 
     void selfSignedCertificateIsReportedAndNotLoaded()
     {
-        const QString openssl = QStandardPaths::findExecutable(u"openssl"_s);
-        if (openssl.isEmpty())
+        if (!LocalServer::canMakeCertificates())
             QSKIP("openssl is not installed");
-        QTemporaryDir keys;
-        QProcess gen;
-        gen.start(openssl, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s,
-                            u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-keyout"_s, keys.filePath(u"k.pem"_s),
-                            u"-out"_s, keys.filePath(u"c.pem"_s)});
-        QVERIFY(gen.waitForFinished(30000));
-        QCOMPARE(gen.exitCode(), 0);
-        QFile kf(keys.filePath(u"k.pem"_s)), cf(keys.filePath(u"c.pem"_s));
-        QVERIFY(kf.open(QIODevice::ReadOnly) && cf.open(QIODevice::ReadOnly));
-
         Session s;
         LocalServer server;
-        server.tls = true;
-        server.ssl = QSslConfiguration::defaultConfiguration();
-        server.ssl.setPrivateKey(QSslKey(kf.readAll(), QSsl::Rsa));
-        server.ssl.setLocalCertificate(QSslCertificate(cf.readAll()));
+        QVERIFY(server.serveSelfSigned());
         server.handler = [](const LocalServer::Request&) { return html("<p>Vertrauliches Angebot</p>"); };
         QVERIFY(server.start());
 

@@ -2,14 +2,20 @@
 // A tiny HTTP/HTTPS server on 127.0.0.1 for end-to-end tests. Every request is
 // answered by `handler` and the connection is closed after the answer.
 
+#include <QFile>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
+#include <QProcess>
+#include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslKey>
 #include <QSslSocket>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -35,6 +41,35 @@ public:
     QSslConfiguration ssl;
 
     bool start() { return listen(QHostAddress::LocalHost, 0); }
+
+    // Whether openssl is there to make certificates with (a test without it skips).
+    static bool canMakeCertificates()
+    {
+        return !QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty();
+    }
+    // Serves https with a fresh certificate for 127.0.0.1 that nobody vouches for.
+    bool serveSelfSigned()
+    {
+        QTemporaryDir keys;
+        const QString key = keys.filePath(QStringLiteral("k.pem"));
+        const QString cert = keys.filePath(QStringLiteral("c.pem"));
+        QProcess gen;
+        gen.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+        if (!gen.waitForFinished(30000) || gen.exitStatus() != QProcess::NormalExit || gen.exitCode() != 0)
+            return false;
+        QFile kf(key), cf(cert);
+        if (!kf.open(QIODevice::ReadOnly) || !cf.open(QIODevice::ReadOnly))
+            return false;
+        tls = true;
+        ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setPrivateKey(QSslKey(kf.readAll(), QSsl::Rsa));
+        ssl.setLocalCertificate(QSslCertificate(cf.readAll()));
+        return !ssl.privateKey().isNull() && !ssl.localCertificate().isNull();
+    }
     QString url(const QString& path) const
     {
         return QStringLiteral("%1://127.0.0.1:%2%3")
