@@ -1,4 +1,5 @@
-# cmake -DBUILD_DIR=<build> -DOUT=<empty folder> -DAPP_ID=<desktop id> -DVERSION=<version> -P check-package.cmake
+# cmake -DBUILD_DIR=<build> -DOUT=<empty folder> -DAPP_ID=<desktop id> -DVERSION=<version> -DHARDENED=ON|OFF
+#       -P check-package.cmake
 # Builds the Debian package from the build tree as `make package` does and checks it as
 # the distribution would: lintian without an error or a warning (nor a missing hardening
 # note), the software-centre entry valid inside it, and a browser's control fields.
@@ -22,11 +23,12 @@ if(NOT rc EQUAL 0 OR NOT found EQUAL 1)
 endif()
 
 # Everything lintian says, info included; errors and warnings fail, and so does a
-# binary built without the distribution's hardening.
+# binary of a hardened build (HARDENED) without the distribution's hardening. A
+# sanitizer build is never hardened: its package is for looking at, not for release.
 execute_process(COMMAND "${LINTIAN}" --display-info --tag-display-limit 0 --allow-root "${debs}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE said ERROR_VARIABLE said)
 message(STATUS "lintian:\n${said}")
-if(said MATCHES "(^|\n)[EW]: " OR said MATCHES "hardening-no-")
+if(said MATCHES "(^|\n)[EW]: " OR (HARDENED AND said MATCHES "hardening-no-"))
   message(FATAL_ERROR "lintian is not content")
 endif()
 
